@@ -143,10 +143,22 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->setExpiryTimeout(5000);
 
     using namespace mavrel::shell;
+    // Decided before anything of the user's is read or written: a start that hands itself over writes nothing.
     SingleInstance single(SingleInstance::defaultSocketPath());
-    if (single.handOff())
+    switch (const SingleInstance::Start start = single.claim()) {
+    case SingleInstance::Start::handedOff:
         return 0;
-    single.listen();
+    case SingleInstance::Start::unanswered:
+    case SingleInstance::Start::refused:
+        single.tell(start);
+        return 1;
+    case SingleInstance::Start::cannotListen:
+        single.tell(start);
+        break;
+    case SingleInstance::Start::instance:
+        single.listen();
+        break;
+    }
 
     // The start-up assembly: it makes the program's services once and owns them until the event loop ends. A
     // termination signal ends the event loop, and what is pending is saved then.

@@ -3,19 +3,22 @@
 // carried over at its own path). A folder of /tmp that the program or its arguments live in (a build made under
 // /tmp) is carried over too, read-only, so the program can start. The daemon tests run the root daemon through it, so that a broken path rule can
 // at worst remove what the test itself made.
-//   mavrel-test-sandbox [--writable DIR]... [--without-setid] -- PROGRAM [ARG]...
-// --without-setid: the program runs as root without the rights to take on another uid or gid (CAP_SETUID,
-// CAP_SETGID), as a daemon whose setfsuid and setgroups are refused.
+//   mavrel-test-sandbox [--writable DIR]... [--as UID | --without-setid] -- PROGRAM [ARG]...
+// With --as, the program runs as that account (its group of the same id, no other groups), so that it can send no
+// command to a drive either. With --without-setid it runs as root without the rights to take on another uid or gid
+// (CAP_SETUID, CAP_SETGID), as a daemon whose setfsuid and setgroups are refused.
 //   mavrel-test-sandbox --check        exits 0 when such a sandbox can be made here
 // Exit status 126 with a line on stderr when the sandbox cannot be made; the program is then never started.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <linux/mount.h>
 #include <sched.h>
@@ -183,6 +186,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> writable;
     bool withoutSetId = false;
+    long account = -1;
     int i = 1;
     const bool check = argc == 2 && std::strcmp(argv[1], "--check") == 0;
     for (; !check && i < argc; ++i) {
@@ -198,7 +202,13 @@ int main(int argc, char** argv)
             withoutSetId = true;
             continue;
         }
-        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... [--without-setid] -- PROGRAM [ARG]...\n");
+        if (std::strcmp(argv[i], "--as") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            account = std::strtol(argv[++i], &end, 10);
+            if (*end == '\0' && account > 0)
+                continue;
+        }
+        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... [--as UID | --without-setid] -- PROGRAM [ARG]...\n");
         return 2;
     }
     if (const int r = enterSandbox(writable, keptTmpFolders(i, argc, argv)); r != 0)
@@ -209,6 +219,11 @@ int main(int argc, char** argv)
         return 2;
     if (withoutSetId && !dropSetId())
         return sandboxFail("dropping the rights to take on another identity");
+    if (account > 0) {
+        const auto id = static_cast<uid_t>(account);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
+            return sandboxFail("taking on the account");
+    }
     ::execv(argv[i], argv + i);
     return sandboxFail("exec");
 }

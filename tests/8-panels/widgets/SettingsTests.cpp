@@ -319,8 +319,9 @@ TEST(WidgetSettingsTest, AWheelOverAPickerScrollsTheSettingsAndChangesNothing)
                     EXPECT_EQ(activated, 0) << picker->accessibleName().toStdString();
                     EXPECT_EQ(widget->encode().dump(), stored) << picker->accessibleName().toStdString();
                     // A disabled picker takes no wheel event at all: the window system's goes on to the list by itself.
-                    if (picker->isEnabled())
+                    if (picker->isEnabled()) {
                         EXPECT_NE(area.verticalScrollBar()->value(), scrolled) << "the wheel scrolls the settings";
+                    }
                     picker = column->findChildren<QComboBox*>().at(i);
                     EXPECT_EQ(picker->currentIndex(), index);
                 }

@@ -12,8 +12,10 @@
 #include "mavrel/kit/Product.h"
 #include "mavrel/screens/Onboarding.h"
 #include "mavrel/shell/AppSettings.h"
+#include "mavrel/shell/Application.h"
 #include "mavrel/shell/FeaturePages.h"
 #include "mavrel/shell/MainWindow.h"
+#include "mavrel/shell/SystemReportExport.h"
 #include "mavrel/shell/Theme.h"
 #include "mavrel/strings/Localized.h"
 #include "mavrel/support/AppearanceManager.h"
@@ -21,12 +23,24 @@
 #include "tolvane/Dispatch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +262,170 @@ TEST_P(FirstRunFit, TheAboutWindowAndTheSettingsPageAreWhole)
         page.resize(980 - 200, 1600);
         page.show();
         EXPECT_EQ(joined(faultsOf(&page, QSize(), false)), "");
+    }
+}
+
+namespace {
+
+// HOME (and the named folders' settings) in a folder of the test's own while it lives, as short as a user's own.
+struct OwnHome {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/mr-XXXXXX")};
+    QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    OwnHome()
+    {
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral(".config"))));
+        QDir(dir.path()).mkpath(QStringLiteral("Desktop/Old Reports"));
+        // An earlier report for the list to show a row of each column.
+        QFile file(dir.filePath(QStringLiteral("Desktop/SystemReport_Mac_2024-12-01_090000.pdf")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("notes");
+    }
+    ~OwnHome()
+    {
+        qputenv("HOME", home);
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+    }
+};
+
+// The sizes a list and its header ask for each column, which Qt keeps to them.
+struct ListSizes : QTreeView {
+    static int column(const QTreeView* list, int c) { return static_cast<const ListSizes*>(list)->sizeHintForColumn(c); }
+};
+struct HeaderSizes : QHeaderView {
+    static int section(const QHeaderView* header, int c) { return static_cast<const HeaderSizes*>(header)->sectionSizeFromContents(c).width(); }
+};
+
+// What of the save dialog a user cannot read: the message, the folder box's folder, the proposed name, the list's
+// columns and their headings.
+QStringList saveDialogFaults(QFileDialog* dialog, const QString& message, const QString& name)
+{
+    QStringList faults = faultsOf(dialog, QSize());
+    QLabel* shown = nullptr;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->text() == message && label->isVisibleTo(dialog))
+            shown = label;
+    auto* folder = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!folder || !nameEdit || !list)
+        return faults << QStringLiteral("no folder box, name field or list");
+    if (!shown)
+        faults << QStringLiteral("the message is not shown on a label of its own");
+    else if (shown->mapTo(dialog, QPoint()).y() + shown->height() > folder->mapTo(dialog, QPoint()).y())
+        faults << QStringLiteral("the message is not above the folder box");
+    // The folder box shortens its folder in the middle to the room its field has.
+    QStyleOptionComboBox box;
+    box.initFrom(folder);
+    box.editable = folder->isEditable();
+    box.iconSize = folder->iconSize();
+    const QRect field = folder->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, folder);
+    const int folderRoom = field.width() - folder->iconSize().width() - 4;
+    const int folderNeeds = folder->fontMetrics().horizontalAdvance(folder->currentText());
+    if (folderNeeds > folderRoom)
+        faults << QStringLiteral("the folder \"%1\" needs %2 px, its box has %3").arg(folder->currentText()).arg(folderNeeds).arg(folderRoom);
+    // A name wider than its field shows only its tail.
+    QStyleOptionFrame frame;
+    frame.initFrom(nameEdit);
+    frame.lineWidth = nameEdit->hasFrame() ? nameEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, nameEdit) : 0;
+    const QMargins margins = nameEdit->textMargins();
+    const int nameRoom = nameEdit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, nameEdit).width() - margins.left() - margins.right() - 2 * 2;
+    const int nameNeeds = nameEdit->fontMetrics().horizontalAdvance(nameEdit->text());
+    if (nameEdit->text() != name)
+        faults << QStringLiteral("the name field holds \"%1\"").arg(nameEdit->text());
+    else if (nameNeeds > nameRoom)
+        faults << QStringLiteral("the name \"%1\" needs %2 px, its field has %3").arg(name).arg(nameNeeds).arg(nameRoom);
+    if (!list->isVisibleTo(dialog))
+        return faults << QStringLiteral("the list of the folder's files is not shown");
+    QHeaderView* header = list->header();
+    // The name column shortens a long name in the middle, as file lists do; the others show theirs whole.
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int needs = std::max(HeaderSizes::section(header, column), ListSizes::column(list, column));
+        if (header->sectionSize(column) < needs)
+            faults << QStringLiteral("the list's column \"%1\" needs %2 px, has %3")
+                          .arg(list->model()->headerData(column, Qt::Horizontal).toString()).arg(needs).arg(header->sectionSize(column));
+    }
+    return faults;
+}
+
+} // namespace
+
+// The report's save dialog as a user finds it: its message on a line of its own, the folder in the folder box,
+// the whole proposed name and the list's columns whole, the dialog within the screen.
+TEST_P(FirstRunFit, TheReportsSaveDialogShowsItsMessageFolderAndNameWhole)
+{
+    const QString message = QStringLiteral("Choose where to save the system diagnostic report");
+    const QString name = SystemReportManager::reportFileName(QStringLiteral("MacBookPro18,3"), QDateTime(QDate(2025, 1, 31), QTime(14, 25, 30)));
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        SCOPED_TRACE(std::to_string(int(points)) + " points");
+        OwnHome home;
+        ASSERT_TRUE(home.dir.isValid());
+        Host host;
+        std::unique_ptr<QFileDialog> dialog(SystemReportManager::makeSaveDialog(&host.window, name));
+        // The folder's files come from the file system's model once it has read the folder.
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_TRUE(model);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog->setAttribute(Qt::WA_DontShowOnScreen);
+        dialog->show();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save System Report"));
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        // The model reads other folders too (the way down to this one, the places beside it): this one's turn.
+        const auto folderRead = [&] {
+            for (const QList<QVariant>& signal : loaded)
+                if (QDir(signal.value(0).toString()) == dialog->directory())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(settleUntil([&] { return folderRead() && list->model()->rowCount(list->rootIndex()) > 0; }));
+        settle();
+        EXPECT_EQ(joined(saveDialogFaults(dialog.get(), message, name)), "");
+    }
+}
+
+// The daemon's notice under the sidebar's rows, in the smallest main window: whole, and its last line clear of the
+// window's bottom edge by the margin it keeps above its first.
+TEST_P(FirstRunFit, TheSidebarsNoticeKeepsItsMarginAboveTheWindowsEdge)
+{
+    for (double points : mavrel::testing::desktopPointSizes()) {
+        const mavrel::testing::ApplicationFont font(GetParam(), points);
+        ASSERT_TRUE(font.fault().isEmpty()) << font.fault().toStdString();
+        for (const auto status : {daemonclient::DaemonStatus::notFound, daemonclient::DaemonStatus::requiresApproval}) {
+            SCOPED_TRACE(std::to_string(int(points)) + " points, " + daemonNotice(status).toStdString());
+            shelltest::SettingsFile settings;
+            Router router{[] { return true; }};
+            PageRegistry pages;
+            MainWindow window{router, pages, settings.store};
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+            window.sidebar()->setNotice(daemonNotice(status));
+            settle();
+            // The least size this screen leaves it.
+            window.resize(window.minimumSize());
+            settle();
+            ASSERT_EQ(window.size(), window.minimumSize());
+            QLabel* notice = nullptr;
+            for (auto* label : window.sidebar()->findChildren<QLabel*>())
+                if (label->text() == daemonNotice(status))
+                    notice = label;
+            ASSERT_TRUE(notice);
+            ASSERT_TRUE(notice->isVisibleTo(&window));
+            EXPECT_EQ(joined(faultsOf(notice, QSize(), false)), "");
+            const QRect text = notice->contentsRect();
+            const int lines = notice->heightForWidth(notice->width()) - notice->contentsMargins().top() - notice->contentsMargins().bottom();
+            const int lastLineBottom = notice->mapTo(&window, QPoint(0, text.top() + lines)).y();
+            const int margin = notice->contentsMargins().top();
+            EXPECT_GT(margin, 0);
+            EXPECT_GE(window.height() - lastLineBottom, margin) << "the last line ends at y " << lastLineBottom << " of " << window.height();
+        }
     }
 }
 

@@ -383,12 +383,12 @@ TEST(SingleInstanceTest, SecondLaunchHandsOver)
     QTemporaryDir dir;
     const QString path = dir.filePath("s.sock");
     SingleInstance first(path);
-    EXPECT_FALSE(first.handOff()); // nobody runs yet
+    EXPECT_EQ(first.claim(), SingleInstance::Start::instance); // nobody runs yet
     ASSERT_TRUE(first.listen());
     int reopened = 0;
     QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
     bool handed = false;
-    std::thread second([&] { handed = SingleInstance(path).handOff(); });
+    std::thread second([&] { handed = SingleInstance(path).claim() == SingleInstance::Start::handedOff; });
     QElapsedTimer waited;
     waited.start();
     while (!reopened && waited.elapsed() < 20000)

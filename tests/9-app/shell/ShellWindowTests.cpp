@@ -25,8 +25,10 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QAbstractButton>
 
+#include "ScreenOfSize.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +41,13 @@ namespace {
 std::optional<unsigned> noPortal(const char*) { return std::nullopt; }
 } // namespace
 
+// The main window's own rules, on a screen that holds it (the plain offscreen screen is smaller).
 TEST(MainWindowTest, MinimumSizeAndProposedSizes)
 {
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestOnScreen(QSize(1440, 900), 0));
+        return;
+    }
     EXPECT_EQ(MainWindow::allowedSize({800, 700}), QSize(980, 700));
     EXPECT_EQ(MainWindow::allowedSize({1200, 500}), QSize(1200, 612));
     EXPECT_EQ(MainWindow::allowedSize({1200, 800}), QSize(1200, 800));
@@ -79,6 +86,10 @@ TEST(MainWindowTest, TitleFollowsTheRoute)
 
 TEST(MainWindowTest, FrameIsSavedAndRestored)
 {
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestOnScreen(QSize(1440, 900), 0));
+        return;
+    }
     SettingsFile settings;
     Router router([] { return false; });
     PageRegistry pages;
@@ -89,6 +100,56 @@ TEST(MainWindowTest, FrameIsSavedAndRestored)
     }
     MainWindow again(router, pages, settings.store);
     EXPECT_EQ(again.size(), QSize(1111, 700));
+}
+
+// The window keeps its designed least size on a screen that holds it with the window manager's frame, and takes
+// the screen's free part, frame included, where the screen is smaller: never running past the screen's edge.
+TEST(MainWindowTest, OnAScreenSmallerThanItsLeastSizeTheWindowStaysOnIt)
+{
+    struct Case {
+        QSize screen;
+        bool keepsWidth, keepsHeight;
+    };
+    const Case cases[] = {
+        {QSize(1440, 900), true, true},
+        {QSize(1024, 600), true, false},
+        {QSize(800, 700), false, true},
+        {QSize(800, 480), false, false},
+    };
+    const int which = mavreltest::screenCase();
+    if (which < 0) {
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(std::to_string(cases[i].screen.width()) + " × " + std::to_string(cases[i].screen.height()));
+            MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestOnScreen(cases[i].screen, i));
+        }
+        return;
+    }
+    const Case& c = cases[which];
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(free.size(), c.screen);
+    SettingsFile settings;
+    Router router([] { return true; });
+    PageRegistry pages;
+    MainWindow window(router, pages, settings.store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 8; ++i)
+        QApplication::processEvents();
+    const QRect frame = window.frameGeometry();
+    SCOPED_TRACE(QStringLiteral("window %1 × %2 in a frame %3 × %4").arg(window.width()).arg(window.height()).arg(frame.width()).arg(frame.height()).toStdString());
+    // The offscreen platform frames its windows too.
+    ASSERT_GT(frame.height(), window.height());
+    EXPECT_LE(frame.width(), free.width());
+    EXPECT_LE(frame.height(), free.height());
+    if (c.keepsWidth)
+        EXPECT_EQ(window.minimumWidth(), MainWindow::minSize.width());
+    else
+        EXPECT_EQ(frame.width(), free.width());
+    if (c.keepsHeight)
+        EXPECT_EQ(window.minimumHeight(), MainWindow::minSize.height());
+    else
+        EXPECT_EQ(frame.height(), free.height());
+    EXPECT_EQ(window.size(), window.minimumSize());
 }
 
 // The sub-page's back control takes a click anywhere on the square it occupies, not on its glyph alone.

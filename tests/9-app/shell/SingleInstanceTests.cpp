@@ -1,25 +1,37 @@
-// A second start hands its request to the running instance only when that instance answers it. One that is ending
-// takes the connection (or leaves it waiting) and never answers: the new start then waits for it to go, and starts
-// itself. The running instance here is a plain local socket the test drives, so each way of not answering is made
-// exactly; the test goes on at each event (the connection, the request read), never after a time.
+// Which process is the instance is decided by a lock the instance holds for its whole life; a later start hands its
+// request to it only when it answers "ok", and waits for an instance that is ending to go. The running instances
+// here are the program's own or plain sockets the test drives, so each way of answering is made exactly; the test
+// goes on at each event (the connection, the request read, a start's end), never after a time.
 #include "mavrel/shell/Application.h"
+#include "mavrel/shell/Identity.h"
 
+#include "ChildTest.h"
 #include "UnixSockets.h"
+#include "tolvane/Dispatch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <csignal>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +39,9 @@
 #include <unistd.h>
 
 using mavrel::shell::SingleInstance;
+using Answer = SingleInstance::Answer;
+using Start = SingleInstance::Start;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -42,22 +57,52 @@ std::string singleInstanceRequest(int connection)
 
 enum class Running { answers, takesItAndGoes, leavesItWaitingAndGoes, takesItAndStays };
 
+bool ready(const std::future<Start>& start) { return start.wait_for(0s) == std::future_status::ready; }
+
+// The device and inode of the file at `path`, {0, 0} when there is none.
+std::pair<dev_t, ino_t> fileAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
+}
+
+// Another process's hold of the instance's lock, as a running instance has it.
+struct LockHeld {
+    explicit LockHeld(const QString& socketPath)
+        : fd(::open(QFile::encodeName(SingleInstance::lockPathFor(socketPath)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockHeld()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+    bool held = false;
+};
+
 } // namespace
 
-TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsReplaced)
+TEST(SingleInstanceHandOff, OnlyAnOkHandsTheStartOverAnInstanceThatGoesIsGone)
 {
-    using namespace std::chrono_literals;
     const struct {
         const char* running;
         Running behaviour;
+        const char* answer; // what it writes back when it answers
         std::chrono::milliseconds bound; // how long the new start waits for an instance that does not go
-        bool handedOver;
+        Answer expected;
     } rows[] = {
-        {"answers the request", Running::answers, 10min, true},
-        {"takes the request, never answers and goes", Running::takesItAndGoes, 10min, false},
-        {"never takes the connection (its event loop has ended) and goes", Running::leavesItWaitingAndGoes, 10min, false},
+        {"answers ok", Running::answers, "ok\n", 10min, Answer::taken},
+        {"answers no", Running::answers, "no\n", 10min, Answer::refused},
+        {"answers okay", Running::answers, "okay\n", 10min, Answer::refused},
+        {"answers an empty line", Running::answers, "\n", 10min, Answer::refused},
+        {"takes the request, never answers and goes", Running::takesItAndGoes, "", 10min, Answer::gone},
+        {"never takes the connection (its event loop has ended) and goes", Running::leavesItWaitingAndGoes, "", 10min, Answer::gone},
         // Never answering and never going: the new start waits only as long as it was told to.
-        {"takes the request, never answers and stays", Running::takesItAndStays, 200ms, false},
+        {"takes the request, never answers and stays", Running::takesItAndStays, "", 200ms, Answer::unanswered},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.running);
@@ -65,7 +110,7 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
         const QString path = dir.filePath(QStringLiteral("s.sock"));
         int listener = mavreltest::socketAt(path, 4);
         ASSERT_GE(listener, 0);
-        auto handedOver = std::async(std::launch::async, [&] { return SingleInstance(path).handOff(row.bound); });
+        auto answered = std::async(std::launch::async, [&] { return SingleInstance(path).handOff(row.bound); });
         int connection = -1;
         // Closed as a check returns early too (before the call is waited for): the call then ends, not its bound.
         struct Closed {
@@ -84,7 +129,9 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
             ASSERT_GE(connection, 0);
             EXPECT_EQ(singleInstanceRequest(connection), "reopen\n");
             if (row.behaviour == Running::answers) {
-                EXPECT_EQ(::write(connection, "ok\n", 3), 3);
+                EXPECT_EQ(::write(connection, row.answer, std::strlen(row.answer)), ssize_t(std::strlen(row.answer)));
+                ::close(connection);
+                connection = -1;
             }
             if (row.behaviour == Running::takesItAndGoes) {
                 ::close(connection);
@@ -102,35 +149,183 @@ TEST(SingleInstanceHandOff, OnlyAnAnswerHandsTheStartOverAnInstanceThatGoesIsRep
             break;
         }
         }
-        EXPECT_EQ(handedOver.get(), row.handedOver);
+        EXPECT_EQ(answered.get(), row.expected);
     }
 }
 
-// A quitting instance that outlasts a later start's wait: the later start takes the name, and the quitting one, as it
-// finally goes, leaves the later one's socket there. A third start then finds it and hands over to it.
-TEST(SingleInstanceHandOff, AnInstanceThatGoesLateLeavesTheSocketOfTheStartThatTookItsPlace)
+// What holds the instance's place and answers otherwise than "ok", or never: the start is not handed over, and it
+// runs no second instance beside it (the place and the socket at the name stay the other's).
+TEST(SingleInstanceHandOff, AStartWhoseInstanceDoesNotTakeItEndsAndRunsNoSecondInstance)
 {
-    using namespace std::chrono_literals;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("s.sock"));
-    auto quitting = std::make_unique<SingleInstance>(path);
-    ASSERT_TRUE(quitting->listen());
-    struct stat made {};
-    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &made), 0);
-    EXPECT_TRUE(S_ISSOCK(made.st_mode));
-    EXPECT_EQ(made.st_mode & 077, 0u) << "other accounts may reach the socket";
-    quitting->stopHandOffs();
-    SingleInstance later(path);
-    // No event loop turns here: the quitting instance never answers, and the later start waits out its bound.
-    EXPECT_FALSE(later.handOff(200ms));
-    ASSERT_TRUE(later.listen());
-    quitting.reset();
-    EXPECT_TRUE(QFile::exists(path)) << "the later start's socket was removed by the instance that went";
-    EXPECT_TRUE(mavreltest::connects(path));
+    const struct {
+        const char* running;
+        const char* answer; // nullptr: never answers (stopped)
+        Start expected;
+    } rows[] = {
+        {"answers no", "no\n", Start::refused},
+        {"answers ok twice in one line", "ok ok\n", Start::refused},
+        {"is stopped: takes no request", nullptr, Start::unanswered},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.running);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        LockHeld lock(path);
+        ASSERT_TRUE(lock.held);
+        const int listener = mavreltest::socketAt(path, 4);
+        ASSERT_GE(listener, 0);
+        const auto before = fileAt(path);
+        SingleInstance later(path);
+        auto start = std::async(std::launch::async, [&] { return later.claim(row.answer ? 10min : 200ms); });
+        int connection = -1;
+        if (row.answer) {
+            connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            ASSERT_GE(connection, 0);
+            EXPECT_EQ(singleInstanceRequest(connection), "reopen\n");
+            EXPECT_EQ(::write(connection, row.answer, std::strlen(row.answer)), ssize_t(std::strlen(row.answer)));
+        }
+        EXPECT_EQ(start.get(), row.expected);
+        EXPECT_FALSE(later.isInstance());
+        EXPECT_EQ(fileAt(path), before) << "the start put a socket of its own at the name";
+        EXPECT_TRUE(later.sentenceFor(row.expected).contains(path)) << later.sentenceFor(row.expected).toStdString();
+        EXPECT_TRUE(later.sentenceFor(row.expected).contains(QLatin1String("no second instance")));
+        if (connection >= 0)
+            ::close(connection);
+        ::close(listener);
+    }
 }
 
-// Another account's socket at the name (where the folder is shared) is never asked to take the start over, though it
-// would answer: this start goes on by itself.
+// An instance of the program that is stopped (or frozen): a later start does not take its place though it waited
+// its bound, and the stopped one, resumed, is still the instance that the next start is handed to.
+TEST(SingleInstanceHandOff, AStoppedInstanceKeepsItsPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim(), Start::instance);
+    ASSERT_TRUE(first.listen());
+    int reopened = 0;
+    QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
+    // No event loop turns: the instance takes no request.
+    SingleInstance stuck(path);
+    EXPECT_EQ(stuck.claim(200ms), Start::unanswered);
+    EXPECT_FALSE(stuck.isInstance());
+    SingleInstance next(path);
+    auto start = std::async(std::launch::async, [&] { return next.claim(10min); });
+    tolvane::processMainEventsUntil([&] { return ready(start) && reopened >= 2; }, 60s);
+    EXPECT_EQ(start.get(), Start::handedOff);
+}
+
+// Two and three starts made while the instance quits: each waits for it to end; then exactly one takes the place,
+// and the others are handed to it.
+TEST(SingleInstanceHandOff, StartsMadeDuringOneQuitGiveOneInstanceAndNoStartIsLost)
+{
+    for (const int starts : {2, 3}) {
+        SCOPED_TRACE(std::to_string(starts) + " starts");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        auto quitting = std::make_unique<SingleInstance>(path);
+        ASSERT_EQ(quitting->claim(), Start::instance);
+        ASSERT_TRUE(quitting->listen());
+        int held = 0;
+        QObject::connect(quitting.get(), &SingleInstance::handOffHeld, [&] { ++held; });
+        quitting->stopHandOffs();
+        std::vector<std::unique_ptr<SingleInstance>> later;
+        std::vector<std::future<Start>> outcome;
+        for (int i = 0; i < starts; ++i) {
+            later.push_back(std::make_unique<SingleInstance>(path));
+            outcome.push_back(std::async(std::launch::async, [s = later.back().get()] { return s->claim(10min); }));
+        }
+        tolvane::processMainEventsUntil([&] { return held == starts; }, 60s);
+        ASSERT_EQ(held, starts);
+        for (const auto& o : outcome)
+            EXPECT_FALSE(ready(o)) << "a start did not wait for the quitting instance";
+        quitting.reset();
+        // The one that took the place serves the others from here.
+        SingleInstance* instance = nullptr;
+        int reopened = 0;
+        tolvane::processMainEventsUntil([&] {
+            for (int i = 0; i < starts && !instance; ++i)
+                if (ready(outcome[size_t(i)]) && later[size_t(i)]->isInstance()) {
+                    instance = later[size_t(i)].get();
+                    QObject::connect(instance, &SingleInstance::reopenRequested, [&] { ++reopened; });
+                    instance->listen();
+                }
+            return std::all_of(outcome.begin(), outcome.end(), [](const auto& o) { return ready(o); });
+        }, 60s);
+        ASSERT_TRUE(instance);
+        int instances = 0, handedOff = 0;
+        for (auto& o : outcome) {
+            const Start s = o.get();
+            instances += s == Start::instance;
+            handedOff += s == Start::handedOff;
+        }
+        EXPECT_EQ(instances, 1);
+        EXPECT_EQ(handedOff, starts - 1);
+        EXPECT_EQ(reopened, starts - 1);
+    }
+}
+
+// Other text than a reopen sent to the instance's socket is no start: it is not answered and reopens nothing. A
+// request that comes in pieces is one.
+TEST(SingleInstanceHandOff, OtherTextThanAReopenIsNoStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    SingleInstance instance(path);
+    ASSERT_EQ(instance.claim(), Start::instance);
+    ASSERT_TRUE(instance.listen());
+    int reopened = 0;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, [&] { ++reopened; });
+    const struct {
+        std::vector<const char*> pieces;
+        bool isAStart;
+    } rows[] = {
+        {{"reopened\n"}, false},
+        {{"reopen now\n"}, false},
+        {{"hello\n"}, false},
+        {{"REOPEN\n"}, false},
+        {{"reopen\nreopen\n"}, false},
+        {{"re", "open\n"}, true},
+    };
+    for (const auto& row : rows) {
+        std::string sent;
+        for (const char* p : row.pieces)
+            sent += p;
+        SCOPED_TRACE(sent);
+        const sockaddr_un address = mavreltest::socketAddress(path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int before = reopened;
+        std::string reply;
+        bool closed = false;
+        for (size_t i = 0; i < row.pieces.size(); ++i) {
+            ASSERT_EQ(::write(fd, row.pieces[i], std::strlen(row.pieces[i])), ssize_t(std::strlen(row.pieces[i])));
+            if (i + 1 < row.pieces.size()) {
+                // The piece is read before the next is sent.
+                tolvane::processMainEventsUntil([&] {
+                    int unread = 0;
+                    return ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+                }, 60s);
+            }
+        }
+        // Until the instance closed the connection, after its answer or without one.
+        tolvane::processMainEventsUntil([&] {
+            char buffer[16];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                reply.append(buffer, size_t(n));
+            closed = n == 0;
+            return closed;
+        }, 60s);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(reply, row.isAStart ? "ok\n" : "");
+        EXPECT_EQ(reopened - before, row.isAStart ? 1 : 0);
+        ::close(fd);
+    }
+}
+
+// Another account's socket at the name is never asked to take the start over, though it would answer.
 TEST(SingleInstanceHandOff, AnotherAccountsSocketAtTheNameIsNotHandedTheStart)
 {
     if (::geteuid() != 0)
@@ -163,8 +358,72 @@ TEST(SingleInstanceHandOff, AnotherAccountsSocketAtTheNameIsNotHandedTheStart)
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other account's socket was not made";
     ::close(ready[0]);
-    EXPECT_FALSE(SingleInstance(path).handOff(std::chrono::seconds(5)));
+    EXPECT_EQ(SingleInstance(path).handOff(std::chrono::seconds(5)), Answer::refused);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+}
+
+// The socket's folder is the user's own and closed to others, whatever XDG_RUNTIME_DIR says: a folder of another
+// account's, one open to others, or none. Run as an ordinary account in a child (root's folders are its own), with
+// the temporary folder, where a folder of the user's is made in its place, the test's.
+TEST(SingleInstanceRuntimeFolder, TheSocketGoesIntoTheUsersOwnClosedFolder)
+{
+    constexpr uid_t user = 4243;
+    constexpr const char* base = "MAVREL_TEST_RUNTIME_BASE";
+    constexpr const char* row = "MAVREL_TEST_RUNTIME_ROW";
+    if (!mavreltest::inChildTest()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to run the start as another account";
+        for (const char* runtime : {"another account's", "open to others", "unset"}) {
+            SCOPED_TRACE(runtime);
+            QTemporaryDir dir;
+            const QByteArray top = QFile::encodeName(dir.path());
+            ASSERT_EQ(::chmod(top.constData(), 0755), 0);
+            // The temporary folder as /tmp is: everyone's, sticky.
+            ASSERT_TRUE(QDir().mkpath(dir.filePath("tmp")));
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("tmp")).constData(), 01777), 0);
+            // Root's own, closed: the user cannot enter it.
+            ASSERT_TRUE(QDir().mkpath(dir.filePath("others")));
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("others")).constData(), 0700), 0);
+            // The user's, but open to others.
+            ASSERT_TRUE(QDir().mkpath(dir.filePath("open")));
+            ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("open")).constData(), user, user), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("open")).constData(), 0755), 0);
+            qputenv(base, top);
+            qputenv(row, runtime);
+            const auto outcome = mavreltest::runTestInChild(false);
+            qunsetenv(base);
+            qunsetenv(row);
+            MAVREL_EXPECT_CHILD_PASSED(outcome);
+        }
+        return;
+    }
+    const QString top = qEnvironmentVariable(base);
+    const QString runtime = qEnvironmentVariable(row);
+    ASSERT_FALSE(top.isEmpty());
+    qputenv("TMPDIR", QFile::encodeName(top + "/tmp"));
+    if (runtime == QLatin1String("another account's"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(top + "/others"));
+    else if (runtime == QLatin1String("open to others"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(top + "/open"));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setresgid(user, user, user), 0);
+    ASSERT_EQ(::setresuid(user, user, user), 0);
+
+    const QString folder = mavrel::shell::SystemPaths::runtimeDir();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(top + "/")) << folder.toStdString() << " is outside the test's folder";
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, user) << folder.toStdString();
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+    const QString socket = SingleInstance::defaultSocketPath();
+    EXPECT_EQ(QFileInfo(socket).path(), folder);
+    SingleInstance instance(socket);
+    ASSERT_EQ(instance.claim(), Start::instance) << instance.sentenceFor(Start::cannotListen).toStdString();
+    EXPECT_TRUE(mavreltest::connects(socket));
 }

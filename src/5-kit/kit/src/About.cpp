@@ -207,7 +207,9 @@ void AboutView::openAcknowledgements()
     if (!ackPath_)
         return;
     if (!ackWindow_) {
+        // A window of the About window's: it goes where that one goes.
         auto* w = new AcknowledgementsView(*ackPath_);
+        w->setParent(window(), Qt::Window);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->setWindowTitle(QStringLiteral("Acknowledgements"));
         w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
@@ -221,7 +223,8 @@ void AboutView::openAcknowledgements()
 
 AboutWindowController::AboutWindowController(QObject* parent) : QObject(parent)
 {
-    auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A window of the widget the controller belongs to (the main window's menu bar): it goes with that window.
+    auto* w = new QWidget(qobject_cast<QWidget*>(parent), Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -28,22 +28,57 @@ QRect availableScreenArea(const QWidget* widget)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QSize fittedLeastSize(QSize least, const QRect& available, QSize frame)
+{
+    if (available.isEmpty())
+        return least;
+    return fittedWindowSize(least, QRect(available.topLeft(), (available.size() - frame).expandedTo(QSize(1, 1))));
+}
+
 namespace {
 
+// The window manager's frame around a window (its title bar and borders), once it has framed it.
+QSize frameOf(const QWidget* window)
+{
+    return window ? (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0)) : QSize();
+}
+
+// Fits its window again once the events of a change have been worked through, one fit for a burst of them.
+class WindowKeeper : public QObject {
+public:
+    virtual void fit() = 0;
+
+    void schedule()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] { pending_ = false; fit(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    explicit WindowKeeper(QWidget* window) : QObject(window), window_(window), windowObject_(window) {}
+
+    // Framed by the window manager since the last fit, or framed anew: the frame's size is known from then on.
+    bool frameChanged() const { return frameOf(window_) != frame_; }
+
+    QPointer<QWidget> window_;
+    const QObject* const windowObject_; // compared as an object only
+    QSize frame_;
+
+private:
+    bool pending_ = false;
+};
+
 // Sizes the window again after a layout change of its content has been worked through.
-class FittedWindowKeeper : public QObject {
+class FittedWindowKeeper : public WindowKeeper {
 public:
     FittedWindowKeeper(QWidget* window, QScrollArea* area, QSize designed, const QWidget* placedOn)
-        : QObject(window), window_(window), windowObject_(window), area_(area), designed_(designed), placedOn_(placedOn),
+        : WindowKeeper(window), area_(area), designed_(designed), placedOn_(placedOn),
           placedOnWindow_(placedOn && placedOn->window() != window ? placedOn->window() : nullptr)
     {
         if (placedOnWindow_)
             const_cast<QWidget*>(placedOn->window())->installEventFilter(this);
-    }
-
-    static QSize frameOf(const QWidget* window)
-    {
-        return window ? (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0)) : QSize();
     }
 
     // The part of the screen the window may take: a sheet hangs from the top of the window it is on (sheetOrigin),
@@ -59,9 +94,8 @@ public:
         return room;
     }
 
-    void fit()
+    void fit() override
     {
-        pending_ = false;
         QWidget* content = area_ ? area_->widget() : nullptr;
         if (!window_ || !content)
             return;
@@ -93,14 +127,6 @@ public:
             window_->setFixedSize(size);
     }
 
-    void schedule()
-    {
-        if (pending_)
-            return;
-        pending_ = true;
-        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
-    }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -114,7 +140,7 @@ protected:
             return false;
         }
         // Framed by the window manager after it was shown: the frame's size is known from then on.
-        if ((type == QEvent::Move || type == QEvent::Show) && watched == windowObject_ && frameOf(window_) != frame_) {
+        if ((type == QEvent::Move || type == QEvent::Show) && watched == windowObject_ && frameChanged()) {
             schedule();
             return false;
         }
@@ -124,19 +150,76 @@ protected:
     }
 
 private:
-    QPointer<QWidget> window_;
-    const QObject* const windowObject_; // compared as an object only
     QPointer<QScrollArea> area_;
     QSize designed_;
     QPointer<const QWidget> placedOn_;
     // Compared as an object only: its events come while it is destroyed too.
     const QObject* const placedOnWindow_;
     QRect room_;
-    QSize frame_;
-    bool pending_ = false;
+};
+
+// Fits a resizable window's least size to its screen again whenever the screen or the window's frame changes.
+class LeastSizeKeeper : public WindowKeeper {
+public:
+    LeastSizeKeeper(QWidget* window, QSize least) : WindowKeeper(window), least_(least)
+    {
+        window->installEventFilter(this);
+    }
+
+    void fit() override
+    {
+        if (!window_)
+            return;
+        followScreen();
+        frame_ = frameOf(window_);
+        const QRect available = availableScreenArea(window_);
+        const QSize least = fittedLeastSize(least_, available, frame_);
+        if (window_->minimumSize() != least)
+            window_->setMinimumSize(least);
+        // Restored from a larger screen, or made at the designed size: brought within this one, never below its least.
+        if (!available.isEmpty()) {
+            const QSize within = window_->size().boundedTo(available.size() - frame_).expandedTo(least);
+            if (within != window_->size())
+                window_->resize(within);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == windowObject_
+            && (type == QEvent::Show || type == QEvent::ScreenChangeInternal || ((type == QEvent::Move || type == QEvent::Resize) && frameChanged())))
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A panel added to the screen or taken away changes its free part.
+    void followScreen()
+    {
+        QScreen* screen = window_->screen();
+        if (screen == screen_)
+            return;
+        disconnect(screenChanged_);
+        screen_ = screen;
+        if (screen)
+            screenChanged_ = connect(screen, &QScreen::availableGeometryChanged, this, [this] { schedule(); });
+    }
+
+    QSize least_;
+    QPointer<QScreen> screen_;
+    QMetaObject::Connection screenChanged_;
 };
 
 } // namespace
+
+void holdLeastSize(QWidget* window, QSize least)
+{
+    if (!window)
+        return;
+    (new LeastSizeKeeper(window, least))->fit();
+}
 
 QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const QWidget* placedOn)
 {

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -294,7 +295,8 @@ void LogExporter::exportTo(const QString& destination, std::function<QStringList
         {
             // A private folder (mode 0700, unique name) keeps other users away from the archive; it goes before the
             // task ends.
-            QTemporaryDir dir(SystemPaths::runtimeDir() + QStringLiteral("/mavrel-logs-XXXXXX"));
+            const QString runtime = SystemPaths::runtimeDir();
+            QTemporaryDir dir((runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/mavrel-logs-XXXXXX"));
             try {
                 if (!dir.isValid())
                     throw std::runtime_error(dir.errorString().toStdString());

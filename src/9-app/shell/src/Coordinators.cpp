@@ -381,6 +381,8 @@ void AppCoordinator::activateFullApp()
     if (!w)
         return;
     isFullAppActive_ = true;
+    // A Close or Quit chosen before and still waiting to run would put away the window shown now: this wins.
+    closesOverruled_ = closesPending_;
     QMetaObject::invokeMethod(this, [w] {
         if (!w->isVisible())
             w->show();
@@ -433,8 +435,12 @@ void AppCoordinator::deactivateFullApp()
 
 void AppCoordinator::closeOrQuitChosen()
 {
-    if (isFullAppActive_ && !settings_.value(SettingsKeys::enableMonitor()))
+    if (!isFullAppActive_)
+        return;
+    if (!settings_.value(SettingsKeys::enableMonitor()))
         beginQuit();
+    else
+        ++closesPending_;
 }
 
 void AppCoordinator::beginQuit()
@@ -447,11 +453,17 @@ void AppCoordinator::beginQuit()
 
 void AppCoordinator::closeRequested()
 {
-    // Chosen as a quit, it stays one whatever changed since.
+    const bool chosenAsClose = closesPending_ > 0;
+    const bool overruled = closesOverruled_ > 0;
+    if (chosenAsClose)
+        --closesPending_;
+    if (overruled)
+        --closesOverruled_;
+    // Chosen as a quit, it stays one whatever changed since; chosen as putting the window away, so does that.
     if (!quitting_) {
-        if (!isFullAppActive_)
+        if (overruled || !isFullAppActive_)
             return;
-        if (settings_.value(SettingsKeys::enableMonitor())) {
+        if (chosenAsClose || settings_.value(SettingsKeys::enableMonitor())) {
             deactivateFullApp();
             return;
         }
@@ -466,7 +478,8 @@ void AppCoordinator::followLaterLaunches(SingleInstance& single)
 {
     connect(&single, &SingleInstance::reopenRequested, this, [this] {
         MainWindow* w = main_->window();
-        reopen(w->isVisible() && !w->isMinimized());
+        // A window that a chosen Close or Quit is about to put away is not one the user still sees.
+        reopen(w->isVisible() && !w->isMinimized() && closesPending_ == closesOverruled_);
     });
     connect(this, &AppCoordinator::quitBegan, &single, &SingleInstance::stopHandOffs);
     if (quitting_)

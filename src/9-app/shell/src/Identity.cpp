@@ -104,10 +104,11 @@ QString SystemPaths::runtimeDir()
     const QString r = root();
     if (!r.isEmpty())
         return r + QStringLiteral("/run/user");
-    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!value.isEmpty() && QDir::isAbsolutePath(value) && QDir(value).exists())
-        return value;
-    return QDir::tempPath();
+    // Qt's own check: the folder is the user's and closed to others (0700); where XDG_RUNTIME_DIR is unset or
+    // unfit, a private folder of the user's under the temporary folder, made when missing. Empty when that one is
+    // unfit too (another account made it).
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir::isAbsolutePath(dir) ? dir : QString();
 }
 
 QString SystemPaths::autostartDir() { return configHome() + QStringLiteral("/autostart"); }

@@ -1,9 +1,12 @@
 #include "mavrel/shell/MainWindow.h"
 
+#include "mavrel/kit/FittedWindow.h"
+
 #include "mavrel/shell/AppMenu.h"
 
 #include "mavrel/kit/Analytics.h"
 #include "mavrel/kit/Animation.h"
+#include "mavrel/kit/FittedWindow.h"
 #include "mavrel/kit/Product.h"
 #include "mavrel/kit/StackNavigation.h"
 #include "mavrel/shell/AppSettings.h"
@@ -267,6 +270,8 @@ MainWindow::MainWindow(Router& router, const PageRegistry& pages, AppSettings& s
     const QByteArray saved = store_.rawValue(QStringLiteral("windowFrames/%1").arg(QLatin1String(frameName))).toByteArray();
     if (!saved.isEmpty())
         restoreGeometry(saved);
+    // On a screen smaller than that, the window takes the screen's free part, its frame on the screen.
+    kit::holdLeastSize(this, minSize);
     restored_ = true;
 }
 

@@ -97,7 +97,8 @@ SidebarMenu::SidebarMenu(Router& router, QWidget* parent)
     outer->addWidget(list_, 1);
     notice_ = plainLabel(QString(), this);
     notice_->setWordWrap(true);
-    notice_->setContentsMargins(6, 8, 6, 0);
+    // As far from the window's bottom edge as from the rows above it.
+    notice_->setContentsMargins(6, 8, 6, 8);
     notice_->setForegroundRole(QPalette::PlaceholderText);
     notice_->hide();
     outer->addWidget(notice_);

@@ -1,5 +1,6 @@
 #include "mavrel/shell/SystemReportExport.h"
 
+#include "mavrel/kit/FittedWindow.h"
 #include "mavrel/kit/Screens.h"
 #include "mavrel/support/FileUrl.h"
 #include "mavrel/system/SystemInfo.h"
@@ -14,15 +15,22 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <memory>
+#include <vector>
 
 namespace mavrel::shell {
 
@@ -33,16 +41,10 @@ SystemReportManager::SystemReportManager(std::function<report::ReportEnvironment
     : QObject(parent), environment_(std::move(environment))
 {
     flow_.chooseDestination = [](QWidget* owner, const QString& suggested) -> std::optional<QString> {
-        QFileDialog dialog(owner, QStringLiteral("Save System Report"));
-        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Choose where to save the system diagnostic report"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        // In the folder every save dialog of the program opens in, not the program's working folder.
-        dialog.selectFile(fileurl::savePanelPath(suggested));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        std::unique_ptr<QFileDialog> dialog(makeSaveDialog(owner, suggested));
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        return dialog->selectedFiles().constFirst();
     };
     flow_.saved = [](QWidget*, const QString& path) {
         showNotification(QStringLiteral("Report Exported"), QStringLiteral("System report saved successfully to ") + QFileInfo(path).fileName());
@@ -186,6 +188,74 @@ void SystemReportManager::exportWithProgress(QWidget* parent)
                 kit::screens::showInFileManager(path);
         });
     });
+}
+
+QFileDialog* SystemReportManager::makeSaveDialog(QWidget* owner, const QString& suggestedName)
+{
+    auto* dialog = new QFileDialog(owner, QStringLiteral("Save System Report"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    // In the folder every save dialog of the program opens in, not the program's working folder.
+    dialog->selectFile(fileurl::savePanelPath(suggestedName));
+    // The message on a line of its own above the dialog's rows: beside the folder box it would take the room the
+    // folder and the name need. A desktop's own dialog has no place for it and shows the title alone.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        struct Placed {
+            QLayoutItem* item;
+            int row, column, rows, columns;
+        };
+        std::vector<Placed> placed;
+        std::vector<int> stretches;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            stretches.push_back(grid->rowStretch(r));
+        while (grid->count() > 0) {
+            Placed p{};
+            grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+            p.item = grid->takeAt(0);
+            placed.push_back(p);
+        }
+        auto* message = new QLabel(QStringLiteral("Choose where to save the system diagnostic report"), dialog);
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        grid->addWidget(message, 0, 0, 1, std::max(1, grid->columnCount()));
+        for (const Placed& p : placed)
+            grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+        for (int r = 0; r < int(stretches.size()); ++r)
+            grid->setRowStretch(r + 1, stretches[size_t(r)]);
+        grid->setRowStretch(0, 0);
+    }
+    // The list's columns are sized for a short date and type at the start: once the folder is read, each but the
+    // name (which shortens long names in the middle) takes what its rows need, and the dialog widens to show
+    // them, within the screen.
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (model && list) {
+        auto widened = std::make_shared<bool>(false);
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [dialog, list, widened](const QString& path) {
+            // The model reads other folders too (the way down to this one, the places beside it).
+            if (QDir(path) != dialog->directory())
+                return;
+            QHeaderView* header = list->header();
+            for (int column = 1; column < header->count(); ++column) {
+                const int before = header->sectionSize(column);
+                list->resizeColumnToContents(column);
+                if (header->sectionSize(column) < before)
+                    header->resizeSection(column, before);
+            }
+            if (*widened)
+                return;
+            *widened = true;
+            int columns = 0;
+            for (int column = 0; column < header->count(); ++column)
+                if (!header->isSectionHidden(column))
+                    columns += header->sectionSize(column);
+            const int missing = columns - list->viewport()->width();
+            if (missing > 0)
+                dialog->resize(kit::fittedWindowSize(dialog->size() + QSize(missing, 0), kit::availableScreenArea(dialog)));
+        });
+    }
+    return dialog;
 }
 
 QDialog* SystemReportManager::makeProgressWindow(QWidget* parent)

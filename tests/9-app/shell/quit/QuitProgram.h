@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quittest {
 
@@ -33,7 +34,17 @@ struct Program {
         settings.store.setValue(SettingsKeys::fileAccessGranted(), true);
         coordinator = std::make_unique<AppCoordinator>(settings.store, theme);
         QPointer<AppCoordinator> c(coordinator.get());
-        window()->setMenuBar(AppMenu::makeMainMenu(menuCommands([c] { return c.data(); })));
+        AppMenu::Commands commands = menuCommands([c] { return c.data(); });
+        // Quit and Close reach the coordinator a moment after they were chosen: what the test does in that moment
+        // runs first.
+        for (auto* command : {&commands.quit, &commands.close})
+            *command = [this, run = *command] {
+                if (beforeCommand)
+                    std::exchange(beforeCommand, {})();
+                run();
+                ++commandsRun;
+            };
+        window()->setMenuBar(AppMenu::makeMainMenu(std::move(commands)));
         coordinator->activateFullApp();
         active = QTest::qWaitForWindowActive(window(), 20000);
     }
@@ -56,6 +67,8 @@ struct Program {
     mavrel::shell::ThemeManager theme{settings.store, appearance};
     std::unique_ptr<mavrel::shell::AppCoordinator> coordinator;
     bool active = false;
+    std::function<void()> beforeCommand; // once, when the next Quit or Close command reaches the coordinator
+    int commandsRun = 0;
 };
 
 // Runs the application's event loop, `first` on its first turn, until something quits it: true. False when nothing

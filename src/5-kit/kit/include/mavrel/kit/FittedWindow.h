@@ -21,5 +21,12 @@ QRect availableScreenArea(const QWidget* widget);
 // hangs from that window's top (sheetOrigin): it takes only the screen below it, fitted again as the window moves.
 // The scroll bars show only where the screen is too small for the content.
 QScrollArea* holdFitted(QWidget* window, QWidget* content, QSize designed, const QWidget* placedOn = nullptr);
+// The least size of a window designed to be at least `least`: that, where the free part of the screen (`available`)
+// holds it with the window manager's `frame`, else as much of it as that part leaves inside the frame.
+QSize fittedLeastSize(QSize least, const QRect& available, QSize frame);
+// Keeps a resizable `window`'s least size at fittedLeastSize on its screen: fitted again when the window is framed,
+// moves to another screen or its screen's free part changes, and the window brought within the screen when it is
+// larger than that.
+void holdLeastSize(QWidget* window, QSize least);
 
 } // namespace mavrel::kit

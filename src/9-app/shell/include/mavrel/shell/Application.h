@@ -238,6 +238,10 @@ private:
     bool isFullAppActive_ = false;
     bool isClosing_ = false;
     bool quitting_ = false;
+    // Close or Quit commands chosen with the monitor on that have not run yet, and how many of them a later
+    // opening of the window has overruled.
+    int closesPending_ = 0;
+    int closesOverruled_ = 0;
     bool started_ = false;
     bool connectedSeen_ = false;
     tolvane::Cancellable connectedTask_;
@@ -246,22 +250,51 @@ private:
     tolvane::TaskGroup tasks_;
 };
 
-// A second launch hands over to the running one, which reopens its window.
+// One process of the account is the instance, and every later start hands itself to it, which reopens its window.
+// Which one is the instance is the kernel's to decide: a lock on a file beside the socket, taken without waiting
+// and held for the instance's whole life; the socket only carries the request.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // What one request to the socket's instance came to.
+    enum class Answer {
+        taken, // it answered "ok": it reopens its window
+        gone, // nobody listens there, or the instance ended without answering
+        unanswered, // it did not answer within the bound (stopped, frozen, or ending slower than that)
+        refused, // another account's socket, or another answer than "ok"
+    };
+    // What a start is to do.
+    enum class Start {
+        instance, // this process holds the lock and listens: it runs
+        handedOff, // the instance took the start over: this process ends
+        unanswered, // the instance did not answer within the bound: this process ends with a failure
+        refused, // what holds the place did not take the start: this process ends with a failure
+        cannotListen, // no lock or socket could be made here: this process runs alone, said so
+    };
+
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
+    // Empty when the account has no runtime folder of its own.
     static QString defaultSocketPath();
-    // True when another instance answered the request; this process should then end. An instance that is ending
-    // takes the request without answering it: this one waits for it to go, at most `bound`, and then starts (false).
-    bool handOff(std::chrono::milliseconds bound = std::chrono::seconds(10));
-    // Listens for later launches; false when the socket cannot be made.
+    // The lock file beside `socketPath`.
+    static QString lockPathFor(const QString& socketPath);
+    // Takes the instance's place, or hands this start to the process that holds it, within `bound`. A start whose
+    // instance is ending waits for it to end, then takes the place or, where another start took it first, hands
+    // itself to that one. Blocking system calls only: a test may call it from another thread.
+    Start claim(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    // One request to whatever listens at the socket, waiting for the answer at most `bound`.
+    Answer handOff(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    // Takes the requests of later starts, once claim() made this the instance; false otherwise.
     bool listen();
+    bool isInstance() const { return listener_ >= 0; }
     // From now on a later launch's request is taken and never answered, so that launch waits for this instance to
     // go and then starts itself: once a quit has begun, and at the end of the event loop however it ends.
     void stopHandOffs();
     bool takesHandOffs() const { return !ending_; }
+    // The sentence a start that ends by `outcome` says on the terminal and in the log; empty for a plain start.
+    QString sentenceFor(Start outcome) const;
+    // Says it in the log and on the terminal.
+    void tell(Start outcome) const;
 
 Q_SIGNALS:
     void reopenRequested();
@@ -269,11 +302,17 @@ Q_SIGNALS:
     void handOffHeld();
 
 private:
+    bool takeLock();
+    bool bindSocket();
+
     QString path_;
+    int lock_ = -1;
     int listener_ = -1;
     QSocketNotifier* notifier_ = nullptr;
-    std::pair<dev_t, ino_t> socketFile_{}; // the file listen() put in place: its device and inode
+    std::pair<dev_t, ino_t> socketFile_{}; // the socket claim() made: its device and inode
     bool ending_ = false;
+    bool heldAndClosed_ = false; // the last request's connection was taken and closed without an answer
+    QString failure_; // why the place could not be taken
 };
 
 // The program's own start-up and the owner of what it makes: the preferences, the appearance and the theme, the

@@ -49,7 +49,7 @@ public:
     static QString cacheHome();    // XDG_CACHE_HOME or ~/.cache
     static QString dataHome();     // XDG_DATA_HOME or ~/.local/share
     static QString stateHome();    // XDG_STATE_HOME or ~/.local/state
-    static QString runtimeDir();   // XDG_RUNTIME_DIR, else the temporary folder
+    static QString runtimeDir();   // the user's own runtime folder (owner only), "" when there is none
     static QString autostartDir(); // configHome()/autostart
     static QString autostartEntry(); // autostartDir()/org.tolvane.Mavrel.desktop
 };

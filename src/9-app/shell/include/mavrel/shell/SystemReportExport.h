@@ -15,6 +15,7 @@
 
 class QWidget;
 class QDialog;
+class QFileDialog;
 
 namespace mavrel::shell {
 
@@ -51,6 +52,9 @@ public:
     std::pair<QString, report::PdfWriteResult> generateTemporaryReport();
 
     static QDialog* makeProgressWindow(QWidget* parent);
+    // The save flow's dialog, not yet shown: titled "Save System Report", the message above the folder, PDF only,
+    // the proposed name in the folder save dialogs open in.
+    static QFileDialog* makeSaveDialog(QWidget* owner, const QString& suggestedName);
     static void showNotification(const QString& title, const QString& message);
     static void showErrorAlert(QWidget* parent, const QString& title, const QString& message);
 
