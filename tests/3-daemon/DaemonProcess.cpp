@@ -69,7 +69,7 @@ ClientResult runTestClient(const QStringList& args, std::optional<uid_t> uid, co
 
 } // namespace
 
-DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString socketPath, bool logFlag)
+DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString socketPath, bool logFlag, QStringList sandbox)
 {
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); // the socket must be reachable for other users
     socket_ = socketPath.isEmpty() ? dir_.filePath(QStringLiteral("daemon.sock")) : std::move(socketPath);
@@ -81,7 +81,7 @@ DaemonProcess::DaemonProcess(const QString& root, QStringList extra, QString soc
         args << QStringLiteral(MAVREL_TEST_SANDBOX) << QStringLiteral("--writable") << root << QStringLiteral("--writable") << dir_.path();
         if (const QString socketFolder = QFileInfo(socket_).absolutePath(); socketFolder != dir_.path())
             args << QStringLiteral("--writable") << socketFolder;
-        args << QStringLiteral("--");
+        args << sandbox << QStringLiteral("--");
     }
     args += {QStringLiteral(MAVREL_DAEMON_BINARY), QStringLiteral("--socket"), socket_, QStringLiteral("--application"),
              QStringLiteral(MAVREL_DAEMON_TESTCLIENT), QStringLiteral("--system-root"), root};

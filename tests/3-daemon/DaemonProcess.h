@@ -26,7 +26,8 @@ public:
     // `extra`: more daemon options ("--authority", "allow", ...). The system root is `root`. `socketPath`: where it
     // listens, by default a path in a folder of its own; started once a socket is there that was not before.
     // `logFlag`: started with --log-stderr, as the tests start it; without, the log goes where the environment says.
-    explicit DaemonProcess(const QString& root, QStringList extra = {}, QString socketPath = {}, bool logFlag = true);
+    // `sandbox`: more options of the sandbox it runs in as root ("--without-setid").
+    explicit DaemonProcess(const QString& root, QStringList extra = {}, QString socketPath = {}, bool logFlag = true, QStringList sandbox = {});
     ~DaemonProcess();
 
     bool started() const { return pid_ > 0 && ready_; }

@@ -121,6 +121,20 @@ int main(int argc, char** argv)
                     ++items;
             }
         }
+        // Asks, and goes away as soon as the first frame of the answer comes (a sign of life, or a path's outcome).
+        if (mode == "gone" && argc >= 4) {
+            Connection connection(rawConnect(socketPath));
+            Json request{{routeKey, argv[3]}, {requestIdKey, "1"}};
+            if (argc >= 5)
+                request[payloadKey] = Json::parse(argv[4]);
+            if (connection.fd() < 0 || !connection.send(request))
+                return 1;
+            Json frame;
+            if (connection.read(frame, 60000) != Connection::Read::frame)
+                return 1;
+            std::printf("gone after %s\n", frame.contains(aliveKey) ? "a sign of life" : "an outcome");
+            return 0;
+        }
         if (mode == "stream") {
             client.stream(Routes::testStream, NoMessage{}, std::function<void(const QString&)>([](const QString& v) {
                 std::printf("%s\n", qPrintable(v));

@@ -2,6 +2,7 @@
 #include "DaemonProcess.h"
 #include "OwnershipSupport.h"
 
+#include "mavrel/daemon/FileRemoval.h"
 #include "mavrel/daemonclient/DaemonClient.h"
 
 #include "mavrel/PropertyList.h"
@@ -297,6 +298,10 @@ TEST_F(DaemonTest, DeleteFilesRefusesPathsThatAreNotAbsoluteAndNormalised)
     ASSERT_EQ(results.size(), static_cast<size_t>(refused.size()));
     for (int i = 0; i < refused.size(); ++i)
         EXPECT_FALSE(results[static_cast<size_t>(i)]) << refused[i].toStdString();
+    // The log says why, in the rule's words.
+    for (const QString& p : {refused[0], refused[2]})
+        EXPECT_TRUE(daemon_->log().contains(("Failed to delete " + p + ": " + mavrel::daemon::refusalForPath(p).value_or("(allowed)")).toUtf8()))
+            << p.toStdString() << "\n" << daemon_->log().constData();
     EXPECT_EQ(readFile(path(QStringLiteral("keep/file"))), "k");
 }
 
@@ -566,6 +571,94 @@ TEST_F(DaemonTest, DeleteFilesInRootOnlyAreasNeedsAuthorisation)
     start({QStringLiteral("--authority"), QStringLiteral("allow")});
     EXPECT_EQ(deleteFiles({path(QStringLiteral("var/log/old.log"))}), std::vector<bool>{true});
     EXPECT_FALSE(exists(path(QStringLiteral("var/log/old.log"))));
+}
+
+// Authorisation is asked once for a request, however many of its paths lie in root areas: one refusal said.
+TEST_F(DaemonTest, AuthorisationIsAskedOncePerRequest)
+{
+    auto& d = start();
+    const QStringList asked = {path(QStringLiteral("var/log/a.log")), path(QStringLiteral("var/cache/b")), path(QStringLiteral("var/log/c.log"))};
+    for (const QString& p : asked)
+        ASSERT_TRUE(writeFile(p, "x"));
+    EXPECT_EQ(deleteFiles(asked), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(d.log().count("Refused deleteFiles"), 1) << d.log().constData();
+    for (const QString& p : asked)
+        EXPECT_TRUE(exists(p)) << p.toStdString();
+}
+
+// One request of a path the caller may remove, removed as the caller, then an authorised path of a root area,
+// removed as root: the caller's identity is put back between them, so both go; and a path of the caller's after it
+// is removed as the caller again (root's file in a folder of root's stays).
+TEST_F(DaemonTest, ACallersPathThenARootAreasPathInOneRequestAreBothDone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow")});
+    ASSERT_TRUE(writeFile(path(QStringLiteral("home/notes")), "n"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("var/log/old.log")), "l"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("rootonly/file")), "r"));
+    for (const char* p : {"home", "home/notes"})
+        ASSERT_EQ(::chown(QFile::encodeName(path(QString::fromLatin1(p))).constData(), nobodyUid, nobodyUid), 0);
+    if (d.call(QStringLiteral("ping"), "\"x\"", nobodyUid).status != 0)
+        GTEST_SKIP() << "the test client cannot run as another user here";
+    EXPECT_EQ(deleteFiles({path(QStringLiteral("home/notes")), path(QStringLiteral("var/log/old.log")), path(QStringLiteral("rootonly/file"))}, nobodyUid),
+              (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(exists(path(QStringLiteral("home/notes"))));
+    EXPECT_FALSE(exists(path(QStringLiteral("var/log/old.log"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("rootonly/file"))), "r");
+}
+
+// A daemon that cannot take on its caller's identity (setgroups and setfsuid refused: it runs without the rights to)
+// refuses the caller's paths and says why; it never removes them with root's rights.
+TEST_F(DaemonTest, TheCallersPathsAreRefusedWhenTheirIdentityCannotBeTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a root daemon takes on its caller's identity";
+    daemon_ = std::make_unique<DaemonProcess>(root_, QStringList{QStringLiteral("--authority"), QStringLiteral("allow")}, QString(), true,
+                                              QStringList{QStringLiteral("--without-setid")});
+    if (!daemon_->started() && daemon_->log().contains("dropping the rights to take on another identity"))
+        GTEST_SKIP() << "the sandbox cannot take those rights away here: " << daemon_->log().constData();
+    ASSERT_TRUE(daemon_->started()) << daemon_->log().constData();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("home/notes")), "n"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("home/tree/f")), "f"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("rootonly/file")), "r"));
+    for (const char* p : {"home", "home/notes", "home/tree", "home/tree/f"})
+        ASSERT_EQ(::chown(QFile::encodeName(path(QString::fromLatin1(p))).constData(), nobodyUid, nobodyUid), 0);
+    if (daemon_->call(QStringLiteral("ping"), "\"x\"", nobodyUid).status != 0)
+        GTEST_SKIP() << "the test client cannot run as another user here";
+    EXPECT_EQ(deleteFiles({path(QStringLiteral("home/notes")), path(QStringLiteral("home/tree")), path(QStringLiteral("rootonly/file"))}, nobodyUid),
+              (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(readFile(path(QStringLiteral("home/notes"))), "n");
+    EXPECT_EQ(readFile(path(QStringLiteral("home/tree/f"))), "f");
+    EXPECT_EQ(readFile(path(QStringLiteral("rootonly/file"))), "r");
+    EXPECT_EQ(daemon_->log().count("the caller's identity cannot be taken on"), 3) << daemon_->log().constData();
+}
+
+// The caller gone (a stop, or a quit) while the daemon works on the first of several paths: that one stops where
+// it was, and no later path of the request is touched. The first path holds more entries than the signs of life
+// the connection can hold unread, so the daemon is still at it when the caller goes.
+TEST_F(DaemonTest, NoLaterPathIsRemovedOnceTheCallerHasGone)
+{
+    auto& d = start({QStringLiteral("--authority"), QStringLiteral("allow"), QStringLiteral("--keep-alive"), QStringLiteral("0")});
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(writeFile(path(QStringLiteral("tree/f%1").arg(i)), "x"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("later.txt")), "l"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("later/f")), "l"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("var/log/later.log")), "l"));
+    const auto r = d.client({QStringLiteral("gone"), QStringLiteral("deleteFiles"),
+                             QString::fromUtf8(jsonList({path(QStringLiteral("tree")), path(QStringLiteral("later.txt")), path(QStringLiteral("later")),
+                                                         path(QStringLiteral("var/log/later.log"))}))});
+    EXPECT_EQ(r.out, "gone after a sign of life");
+    // Waited for as the daemon says it stopped, then until it has ended (it finishes what it works on first).
+    for (int i = 0; i < 3000 && !d.log().contains("Deletion stopped: the client has gone"); ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(d.log().contains("Deletion stopped: the client has gone")) << d.log().constData();
+    ::kill(d.pid(), SIGTERM);
+    ASSERT_TRUE(d.waitForExit(30000).has_value());
+    EXPECT_TRUE(exists(path(QStringLiteral("tree"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("later.txt"))), "l");
+    EXPECT_EQ(readFile(path(QStringLiteral("later/f"))), "l");
+    EXPECT_EQ(readFile(path(QStringLiteral("var/log/later.log"))), "l");
 }
 
 TEST_F(DaemonTest, TheJournalAndLoginRecordsStayEvenWhenAuthorised)

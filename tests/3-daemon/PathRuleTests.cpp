@@ -49,3 +49,35 @@ TEST(PathRule, RefusesNulAndOverlongPaths)
 }
 
 } // namespace
+
+// Which root area a path lies below, as the daemon lays them out (the system's own, and below a system root of a
+// test's): only a path below an area's own folder; a sibling whose name begins with an area's lies in none.
+TEST(PathRule, APathLiesInARootAreaOnlyBelowItsOwnFolder)
+{
+    const QStringList areas = mavrel::platform::systemRemovalAreas();
+    const QStringList below = {QStringLiteral("/srv/root/var/log"), QStringLiteral("/srv/root/opt")};
+    const struct {
+        const char* path;
+        const QStringList& areas;
+        const char* area;
+    } cases[] = {
+        {"/var/log/f", areas, "/var/log"},
+        {"/var/log/sub/f", areas, "/var/log"},
+        {"/var/cache/app", areas, "/var/cache"},
+        {"/var/crash/core.1", areas, "/var/crash"},
+        {"/opt/app/lib", areas, "/opt"},
+        {"/var/logs-old/f", areas, ""},
+        {"/var/log-old", areas, ""},
+        {"/var/cache2/f", areas, ""},
+        {"/optional/f", areas, ""},
+        {"/var/log", areas, ""},
+        {"/opt", areas, ""},
+        {"/home/user/var/log/f", areas, ""},
+        {"/srv/root/var/log/f", below, "/srv/root/var/log"},
+        {"/srv/root/var/logs-old/f", below, ""},
+        {"/var/log/f", below, ""},
+        {"/srv/root/opt/x", below, "/srv/root/opt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mavrel::daemon::systemAreaHolding(QString::fromUtf8(c.path), c.areas).toStdString(), c.area) << c.path;
+}

@@ -3,9 +3,10 @@
 // carried over at its own path). A folder of /tmp that the program or its arguments live in (a build made under
 // /tmp) is carried over too, read-only, so the program can start. The daemon tests run the root daemon through it, so that a broken path rule can
 // at worst remove what the test itself made.
-//   mavrel-test-sandbox [--writable DIR]... [--as UID] -- PROGRAM [ARG]...
+//   mavrel-test-sandbox [--writable DIR]... [--as UID | --without-setid] -- PROGRAM [ARG]...
 // With --as, the program runs as that account (its group of the same id, no other groups), so that it can send no
-// command to a drive either.
+// command to a drive either. With --without-setid it runs as root without the rights to take on another uid or gid
+// (CAP_SETUID, CAP_SETGID), as a daemon whose setfsuid and setgroups are refused.
 //   mavrel-test-sandbox --check        exits 0 when such a sandbox can be made here
 // Exit status 126 with a line on stderr when the sandbox cannot be made; the program is then never started.
 #include <algorithm>
@@ -18,9 +19,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <linux/mount.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -159,11 +162,30 @@ int enterSandbox(const std::vector<std::string>& writable, const std::vector<std
     return 0;
 }
 
+// Takes CAP_SETUID and CAP_SETGID away from this process and whatever it executes.
+bool dropSetId()
+{
+    for (int cap : {CAP_SETUID, CAP_SETGID})
+        if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_SETUID, CAP_SETGID}) {
+        data[0].effective &= ~(1u << cap);
+        data[0].permitted &= ~(1u << cap);
+        data[0].inheritable &= ~(1u << cap);
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> writable;
+    bool withoutSetId = false;
     long account = -1;
     int i = 1;
     const bool check = argc == 2 && std::strcmp(argv[1], "--check") == 0;
@@ -176,13 +198,17 @@ int main(int argc, char** argv)
             writable.emplace_back(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--without-setid") == 0) {
+            withoutSetId = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--as") == 0 && i + 1 < argc) {
             char* end = nullptr;
             account = std::strtol(argv[++i], &end, 10);
             if (*end == '\0' && account > 0)
                 continue;
         }
-        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... [--as UID] -- PROGRAM [ARG]...\n");
+        std::fprintf(stderr, "usage: mavrel-test-sandbox [--writable DIR]... [--as UID | --without-setid] -- PROGRAM [ARG]...\n");
         return 2;
     }
     if (const int r = enterSandbox(writable, keptTmpFolders(i, argc, argv)); r != 0)
@@ -191,6 +217,8 @@ int main(int argc, char** argv)
         return 0;
     if (i >= argc)
         return 2;
+    if (withoutSetId && !dropSetId())
+        return sandboxFail("dropping the rights to take on another identity");
     if (account > 0) {
         const auto id = static_cast<uid_t>(account);
         if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)

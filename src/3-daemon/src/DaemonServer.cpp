@@ -221,6 +221,14 @@ bool authorizeRequest(Authority* authority, const char* action, const RequestCon
     return false;
 }
 
+QString systemAreaHolding(const QString& path, const QStringList& areas)
+{
+    for (const QString& area : areas)
+        if (path.startsWith(area + QLatin1Char('/')))
+            return area;
+    return {};
+}
+
 DaemonServer::DaemonServer(DaemonConfig config) : config_(std::move(config))
 {
     registerLogEmoji(QStringLiteral("🤖"));
@@ -379,6 +387,9 @@ void DaemonServer::registerFileRoutes()
     const DaemonConfig config = config_;
     auto authorize = [authority](const char* action, const RequestContext& ctx) { return authorizeRequest(authority, action, ctx); };
     const QString logFolder = config.systemPath(QStringLiteral("/var/log"));
+    QStringList rootAreas;
+    for (const QString& area : platform::systemRemovalAreas())
+        rootAreas << config.systemPath(area);
 
     // Each path's outcome goes to the client as soon as it is known, and a long removal sends signs of life: the
     // client's deadline cuts a daemon that has hung, never one at work, and what was done before a stop or a cut
@@ -404,11 +415,7 @@ void DaemonServer::registerFileRoutes()
                 ctx.alive();
                 return ctx.clientGone();
             };
-            for (const QString& area : platform::systemRemovalAreas()) {
-                const QString folder = config.systemPath(area);
-                if (path.startsWith(folder + QLatin1Char('/')))
-                    rules.within = folder; // as root, nothing mounted below the area is reached
-            }
+            rules.within = systemAreaHolding(path, rootAreas); // as root, nothing mounted below the area is reached
             if (auto refusal = refusalForPath(path)) {
                 result.failure = *refusal;
             } else if (auto kept = protectedLogRefusal(path, logFolder)) {

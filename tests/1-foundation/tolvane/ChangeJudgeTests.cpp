@@ -149,6 +149,13 @@ TEST(ChangeJudge, EveryStepOfTheWayIsJudgedAsAnOrdinaryAccount)
     AsAnOrdinaryUser ordinary(user, privateGroup);
     ASSERT_TRUE(ordinary.ok());
     mavreltest::expectJudgedBothWays(b.toStdString(), cases, user);
+    // A path that is not absolute names no way from the root: others may change it, for the judge as for the rule.
+    ASSERT_EQ(::chdir(b.constData()), 0);
+    mavrel::paths::ChangeJudge judge(user);
+    for (const char* relative : {"", "private/mine/own", "./private/mine"}) {
+        EXPECT_TRUE(judge.othersMayChange(relative)) << relative;
+        EXPECT_TRUE(mavrel::paths::othersMayChange(relative, user)) << relative;
+    }
 }
 
 // What a stat made through the folder tells of an entry is all the judge reads only on the folder's own file system

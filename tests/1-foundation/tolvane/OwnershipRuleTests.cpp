@@ -354,6 +354,12 @@ const std::string uid1000Writes = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00
 const std::string gid1011Writes = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x04" "1011"s);
 const std::string gid1000Writes = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x04" "1000"s);
 const std::string frankGroupWrites = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x11" "frank@example.com\0\0\0"s);
+// A principal whose digits are followed by more: no number, and no account of that name.
+const std::string uid1000xWrites = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x05" "1000x\0\0\0"s);
+const std::string rootByNameWrites = ownerAnd(allow + noFlags + rwx + "\x00\x00\x00\x10" "root@example.com"s);
+const std::string rootsGroupByNameWrites = ownerAnd(allow + groupFlag + rwx + "\x00\x00\x00\x10" "root@example.com"s);
+// More entries counted than four billion could fill: refused before anything is made of the count.
+const std::string countBeyondItsBytes = "\xff\xff\xff\xff"s + mode0775.substr(4);
 // Everyone may write what is made in the folder later, not the folder itself.
 const std::string inheritOnly = ownerAnd(allow + inheritOnlyFlags + rwx + everyoneAt);
 // Everyone is denied write: an allow entry is what counts, a deny entry is no grant.
@@ -388,6 +394,7 @@ TEST(OwnershipRule, Nfs4AclBytesAreReadAsTheClientGivesThem)
         {"empty", ""},
         {"a count with no entries", "\x00\x00\x00\x01"s},
         {"more entries counted than given", "\x00\x00\x00\x04"s + nfs4::mode0775.substr(4)},
+        {"more entries counted than the bytes could hold", nfs4::countBeyondItsBytes},
         {"a cut principal", nfs4::mode0775.substr(0, nfs4::mode0775.size() - 5)},
         {"a principal's padding missing", nfs4::mode0775.substr(0, nfs4::mode0775.size() - 3)},
         {"bytes after the last entry", nfs4::mode0775 + "\0\0\0\0"s},
@@ -483,6 +490,13 @@ TEST(OwnershipRule, AnItemsAclIsReadAsItsFileSystemKeepsIt)
         {"NFSv4: everyone may write only what is made later", nfs, 0755, usersGroup, bytes(nfs4::inheritOnly), unsupported, false},
         {"NFSv4: everyone denied write", nfs, 0755, usersGroup, bytes(nfs4::everyoneDenied), unsupported, false},
         {"NFSv4: an ACL the decoder refuses", nfs, 0775, usersGroup, bytes(nfs4::one), unsupported, true},
+        // The mode tells nothing of an NFSv4 ACL's grants: one that cannot be known may give anyone write.
+        {"NFSv4: an ACL the decoder refuses, the mode 0755", nfs, 0755, usersGroup, bytes(nfs4::one), unsupported, true},
+        {"NFSv4: an entry count beyond its bytes, the mode 0755", nfs, 0755, usersGroup, bytes(nfs4::countBeyondItsBytes), unsupported, true},
+        {"NFSv4: the ACL cannot be read, the mode 0755", nfs, 0755, usersGroup, failed, none, true},
+        {"NFSv4: a principal 1000x is not uid 1000", nfs, 0755, usersGroup, bytes(nfs4::uid1000xWrites), unsupported, true},
+        {"NFSv4: root by name and domain", nfs, 0755, usersGroup, bytes(nfs4::rootByNameWrites), unsupported, false},
+        {"NFSv4: root's own group by name and domain", nfs, 0755, usersGroup, bytes(nfs4::rootsGroupByNameWrites), unsupported, false},
         {"NFSv4: the ACL cannot be read", nfs, 0775, usersGroup, failed, none, true},
         {"NFSv3: a POSIX ACL giving another user write", nfs, 0775, usersGroup, unsupported, bytes(mavreltest::aclBytes(acl({{AclEntry::namedUser, 7, other}}, 5, 7))), true},
         {"NFSv3: no ACL beyond the mode", nfs, 0775, usersGroup, unsupported, none, false},

@@ -321,6 +321,38 @@ TEST(FileRemoval, ItemsOutsideTheFolderTheyMayBeRemovedFromAreRefused)
     EXPECT_TRUE(removeInsideWith(dir, dir.path() + "/a/keep", rules).removed);
 }
 
+// A folder to list is opened only by a normalised absolute path below the folder it may be removed from: one with a
+// NUL, a trailing slash, "." or ".." names no folder, whatever folder its text begins with.
+TEST(FileRemoval, AFolderToListIsNamedByANormalisedPathOnly)
+{
+    QTemporaryDir dir;
+    touchRemovalFile(dir.path() + "/a/b/keep");
+    RemovalRules rules;
+    rules.within = dir.path() + "/a";
+    const QString nul = dir.path() + "/a/b" + QChar(0) + "c";
+    for (const QString& folder : {nul, dir.path() + "/a/b/", dir.path() + "/a/./b", dir.path() + "/a/b/..", dir.path() + "/ab"}) {
+        const int fd = openFolderToList(folder, rules);
+        EXPECT_LT(fd, 0) << folder.toStdString();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd = openFolderToList(dir.path() + "/a/b", rules);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        ::close(fd);
+    // Why, by errno: a folder outside the one it may be removed from, or that folder itself not normalised.
+    errno = 0;
+    EXPECT_LT(openFolderToList(dir.path() + "/ab", rules), 0);
+    EXPECT_EQ(errno, EXDEV);
+    for (const char* within : {"/a/", "/a/../a", "/a//b"}) {
+        RemovalRules unusable;
+        unusable.within = dir.path() + within;
+        errno = 0;
+        EXPECT_LT(openFolderToList(dir.path() + "/a/b", unusable), 0) << within;
+        EXPECT_EQ(errno, EINVAL) << within;
+    }
+}
+
 // A stop asked for part way ends the walk at the next entry: what was removed stays removed, the rest stays, and
 // the item is reported as stopped.
 TEST(FileRemoval, AStopEndsTheWalkAtTheNextEntry)

@@ -79,6 +79,10 @@ const FolderKind sharedKinds[] = {
     {"0777", 0, 0777},
     {"team 2775", team, 02775},
     {"ACL for mal", 0, 0770, true},
+    // Others may write, the group may not: the mode's other bits decide alone.
+    {"0757", 0, 0757},
+    {"0707", 0, 0707},
+    {"1703", 0, 01703},
 };
 
 // Removes only inside the test's own folder, whatever the rule under test would allow.
@@ -301,6 +305,220 @@ TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkRunsIsJudgedAsTheWalkReac
     EXPECT_EQ(contentOf(deeper + "/mal.png"), "mal's");
     EXPECT_FALSE(exists(deeper + "/b.png"));
     EXPECT_FALSE(exists(item + "/a.png"));
+}
+
+// Folders of several kinds in one walk, one inside the other: each judged by what it is, whatever the walk answered
+// for a folder of the same group before (its kept answer is for a group without an ACL alone). The inner folder
+// holds mal's file beside ann's; where it is one others may change mal's stays, where it is ann's alone (a umask
+// 002 desktop's private 2775, whatever folder holds it) everything in it goes, root's file too.
+TEST(SharedFolderRemoval, EachFolderOfOneWalkIsJudgedByWhatItIsWhateverCameBefore)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    const FolderKind privateGroup{"private group 2775", 0, 02775, false, false};
+    struct Case {
+        FolderKind outer, inner;
+        uid_t innerOthers; // whose file lies in the inner folder beside ann's
+    };
+    const Case cases[] = {
+        {privateGroup, {"ACL for mal, the same group", 0, 02770, true}, mal},
+        {privateGroup, {"a team's 2775", team, 02775}, mal},
+        {privateGroup, {"0777 of the same group", 0, 0777}, mal},
+        {privateGroup, {"0757 of the same group", 0, 0757}, mal},
+        {{"a team's 2775", team, 02775}, privateGroup, mal},
+        {{"0777", 0, 0777}, privateGroup, mal},
+        {privateGroup, privateGroup, 0},
+        {{"0755", 0, 0755}, privateGroup, 0},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outer.name) + ", then " + c.inner.name + (c.innerOthers == 0 ? ", root's file" : ""));
+        const QString home = nextHome(root, row);
+        const QString item = home + "/item", inner = item + "/inner";
+        folderOf(item, ann, c.outer.group ? c.outer.group : ann, c.outer.mode);
+        fileOf(item + "/own.txt", ann, ann, 0664, "ann's");
+        folderOf(inner, ann, c.inner.group ? c.inner.group : ann, c.inner.mode);
+        if (c.inner.aclForMal && !mavreltest::grantWriteByAcl(QFile::encodeName(inner).constData(), mal)) {
+            std::printf("(no ACL on this file system: row %s left out)\n", c.inner.name);
+            continue;
+        }
+        fileOf(inner + "/theirs.log", c.innerOthers, c.innerOthers, 0644, "theirs");
+        fileOf(inner + "/mine.log", ann, ann, 0664, "ann's");
+        const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+        EXPECT_FALSE(exists(inner + "/mine.log"));
+        EXPECT_FALSE(exists(item + "/own.txt"));
+        if (c.inner.shared) {
+            EXPECT_FALSE(r.removed);
+            EXPECT_EQ(r.failure.toStdString(), ("1 entry of another account kept in " + inner).toStdString());
+            EXPECT_EQ(contentOf(inner + "/theirs.log"), "theirs");
+        } else {
+            EXPECT_TRUE(r.removed) << r.failure.toStdString();
+            EXPECT_FALSE(exists(item));
+        }
+    }
+}
+
+// Another account's entries kept in two folders at two depths: the line names the one nearest the item and "1
+// other folder", whichever the walk reaches first; a walk that also failed says both.
+TEST(SharedFolderRemoval, WhatWasKeptIsSaidOfTheNearestFolderAndBesideAFailure)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    int row = 0;
+    // Each name once the shallow one and once the deep one's way: one of the two walks reaches the deep one first.
+    for (const auto& [shallow, deep] : {std::pair{"a", "b/c"}, std::pair{"b", "a/c"}}) {
+        SCOPED_TRACE(std::string(shallow) + " and " + deep);
+        const QString home = nextHome(root, row);
+        const QString item = home + "/item";
+        folderOf(item, ann, ann, 0755);
+        for (const QString& shared : {item + "/" + shallow, item + "/" + deep}) {
+            folderOf(shared.section('/', 0, -2), ann, ann, 0755);
+            folderOf(shared, ann, ann, 01777);
+            fileOf(shared + "/mal.log", mal, mal, 0644, "mal's");
+        }
+        const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+        EXPECT_FALSE(r.removed);
+        EXPECT_EQ(r.keptOfOthers, 2);
+        EXPECT_EQ(r.failure.toStdString(), ("2 entries of other accounts kept in " + item + "/" + shallow + " and 1 other folder").toStdString());
+    }
+    // One kept, and a folder of ann's she may not write: its file stays and the walk says why, then what it kept.
+    const QString home = nextHome(root, row);
+    const QString item = home + "/item";
+    folderOf(item, ann, ann, 0755);
+    folderOf(item + "/shared", ann, ann, 01777);
+    fileOf(item + "/shared/mal.log", mal, mal, 0644, "mal's");
+    folderOf(item + "/locked", ann, ann, 0755);
+    fileOf(item + "/locked/f", ann, ann, 0644, "ann's");
+    ASSERT_EQ(::chmod(QFile::encodeName(item + "/locked").constData(), 0555), 0);
+    const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(r.keptOfOthers, 1);
+    EXPECT_EQ(r.failure.toStdString(), std::string(std::strerror(EACCES)) + "; 1 entry of another account kept in " + (item + "/shared").toStdString());
+    EXPECT_TRUE(exists(item + "/locked/f"));
+}
+
+// In a folder others may change and no sticky bit guards (0777, a team's 2775), another account may swap the user's
+// folder, the item itself or one deeper, for its own file, link or folder after the walk looked at it and before it
+// opens it: what is found then is another's, and it stays.
+TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpensItStays)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    const FolderKind kinds[] = {{"0777", 0, 0777}, {"a team's 2775", team, 02775}};
+    const char* const swaps[] = {"file", "link", "folder"};
+    // Below the home: the item, the shared folder, and the folder swapped.
+    struct Placement {
+        const char *name, *item, *shared, *swapped;
+    };
+    const Placement placements[] = {
+        {"the item itself", "shared/item", "shared", "shared/item"},
+        {"one level below", "item", "item/shared", "item/shared/sub"},
+        {"several levels below", "item", "item/a/b/shared", "item/a/b/shared/sub"},
+    };
+    int row = 0;
+    for (const FolderKind& kind : kinds) {
+        for (const Placement& at : placements) {
+            for (const char* swap : swaps) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + at.name + ", for mal's " + swap);
+                const QString home = nextHome(root, row);
+                const QString item = home + "/" + at.item, shared = home + "/" + at.shared, swapped = home + "/" + at.swapped;
+                for (QString f = shared.section('/', 0, -2); f.size() > home.size(); f = f.section('/', 0, -2))
+                    folderOf(f, ann, ann, 0755);
+                folderOf(shared, ann, kind.group ? kind.group : ann, kind.mode);
+                folderOf(swapped, ann, ann, 0755);
+                fileOf(swapped + "/y", ann, ann, 0644, "ann's");
+                bool done = false;
+                mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
+                    if (done || path != swapped)
+                        return;
+                    done = true;
+                    asRootMeanwhile(ann, [&] {
+                        const QByteArray native = QFile::encodeName(swapped);
+                        ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
+                        if (swap == std::string("file")) {
+                            fileOf(swapped, mal, mal, 0644, "mal's");
+                        } else if (swap == std::string("link")) {
+                            ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
+                            ASSERT_EQ(::lchown(native.constData(), mal, mal), 0);
+                        } else {
+                            folderOf(swapped, mal, mal, 0755);
+                            fileOf(swapped + "/x", mal, mal, 0644, "mal's");
+                        }
+                    });
+                });
+                const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+                mavrel::platform::testing::setBeforeOpeningFolder({});
+                ASSERT_TRUE(done);
+                EXPECT_FALSE(r.removed);
+                EXPECT_EQ(r.keptOfOthers, 1);
+                EXPECT_EQ(r.failure.toStdString(), ("1 entry of another account kept in " + shared).toStdString());
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(swapped).constData(), &st), 0) << "mal's " << swap << " was removed";
+                EXPECT_EQ(st.st_uid, mal);
+                if (swap == std::string("file"))
+                    EXPECT_EQ(contentOf(swapped), "mal's");
+                if (swap == std::string("folder"))
+                    EXPECT_EQ(contentOf(swapped + "/x"), "mal's");
+                EXPECT_EQ(contentOf(home + "/moved/y"), "ann's");
+            }
+        }
+    }
+}
+
+// The right way round: in the user's own folder no one else may change, what the user's own program put in place
+// of a subfolder (a file, a link) before the walk opens it is the user's, and goes.
+TEST(SharedFolderRemoval, AFolderSwappedForTheUsersOwnFileInHerOwnFolderGoes)
+{
+    MAVREL_IN_CHILD_WITH_CHOWN(false);
+    const mavreltest::UseNames names(annAndMal());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    int row = 0;
+    for (const char* swap : {"file", "link"}) {
+        SCOPED_TRACE(std::string("for ann's ") + swap);
+        const QString home = nextHome(root, row);
+        const QString item = home + "/item", swapped = item + "/own/sub";
+        folderOf(item, ann, ann, 0755);
+        folderOf(item + "/own", ann, ann, 02775);
+        folderOf(swapped, ann, ann, 0755);
+        fileOf(swapped + "/y", ann, ann, 0644, "ann's");
+        bool done = false;
+        mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
+            if (done || path != swapped)
+                return;
+            done = true;
+            asRootMeanwhile(ann, [&] {
+                const QByteArray native = QFile::encodeName(swapped);
+                ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
+                if (swap == std::string("file")) {
+                    fileOf(swapped, ann, ann, 0644, "ann's");
+                } else {
+                    ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
+                    ASSERT_EQ(::lchown(native.constData(), ann, ann), 0);
+                }
+            });
+        });
+        const RemovalResult r = removeAsAnn(root, item, annsRules(home));
+        mavrel::platform::testing::setBeforeOpeningFolder({});
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(r.removed) << r.failure.toStdString();
+        EXPECT_FALSE(exists(item));
+        EXPECT_EQ(contentOf(home + "/moved/y"), "ann's");
+    }
 }
 
 // Another account's folder in the user's own private folder, which got there while that folder was shared, is the

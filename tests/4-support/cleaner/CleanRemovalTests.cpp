@@ -590,6 +590,17 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
     t.link(t.inside("home/user/target.txt"), "tmp/theirs-link");
     t.link("loopb", "srv/loopa");
     t.link("loopa", "srv/loopb");
+    // The user's own folder anyone may write (1777) as an entry of the folder named, in root's sticky folder and in
+    // root's plain one.
+    for (const char* f : {"tmp/pub", "srv/rootdl/pub"}) {
+        t.folder(f);
+        t.file(QByteArray(f) + "/mine.deb", 10);
+        t.file(QByteArray(f) + "/theirs.deb", 10);
+        ASSERT_EQ(::chown(t.inside(f).constData(), user, user), 0);
+        ASSERT_EQ(::chmod(t.inside(f).constData(), 01777), 0);
+        ASSERT_EQ(::chown(t.inside(QByteArray(f) + "/mine.deb").constData(), user, user), 0);
+        ASSERT_EQ(::chown(t.inside(QByteArray(f) + "/theirs.deb").constData(), other, other), 0);
+    }
     for (const char* f : {"", "home", "srv", "srv/rootdl", "srv/cache"})
         ASSERT_EQ(::chmod(t.inside(f).constData(), 0755), 0);
     ASSERT_EQ(::chmod(t.inside("tmp").constData(), 01777), 0);
@@ -644,6 +655,11 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         {"tmp", "", "tmp/mydir/sub002/x.deb", ""},
         {"tmp", "", "tmp/mydir/pub/mine.deb", ""},
         {"tmp", "", "tmp/mydir/pub/theirs.deb", "\"%1/tmp/mydir/pub/theirs.deb" + theirsFile},
+        {"tmp", "", "tmp/pub", ""},
+        {"tmp", "", "tmp/pub/mine.deb", ""},
+        {"tmp", "", "tmp/pub/theirs.deb", "\"%1/tmp/pub/theirs.deb" + theirsFile},
+        {"srv/rootdl", "", "srv/rootdl/pub/mine.deb", ""},
+        {"srv/rootdl", "", "srv/rootdl/pub/theirs.deb", "\"%1/srv/rootdl/pub/theirs.deb" + theirsFile},
         {"tmp", "", "tmp/theirs.deb", "\"%1/tmp/theirs.deb" + theirsFile},
         {"tmp", "", "tmp/theirs-dir", "the folder \"%1/tmp/theirs-dir" + theirs},
         {"tmp", "", "tmp/theirs-link", "the link \"%1/tmp/theirs-link" + theirs},
@@ -661,6 +677,16 @@ TEST(CleanRemoval, FoldersNamedOutsideTheHomeAsAnOrdinaryAccount)
         const CleanPaths paths = pathsNaming(c.downloads, c.cache);
         const auto refusal = SourceFolders(paths).refusal(r + "/" + c.path);
         EXPECT_EQ(refusal.value_or(QString()).toStdString(), QString(c.refusal).arg(r).toStdString());
+    }
+
+    // A folder named is no entry of itself, and one below none of them is read whatever they are.
+    {
+        const SourceFolders named(pathsNaming("tmp", ""));
+        EXPECT_FALSE(named.refusal(r + "/tmp").has_value());
+        const SourceFolders team(pathsNaming("srv/team/dl", "srv/team"));
+        EXPECT_FALSE(team.reads(r + "/srv/team"));
+        EXPECT_TRUE(team.reads(r + "/tmp"));
+        EXPECT_TRUE(team.reads(r + "/srv/mine"));
     }
 
     // What a scan reads of them, and what its notice says.

@@ -129,6 +129,9 @@ bool othersMayWrite(const ItemFacts& item, uid_t user, const NameService& names)
     // An NFSv4 ACL is kept apart from the mode: its entries decide, whatever the group bits say.
     if (item.nfs4Acl)
         return nfs4OthersMayWrite(item, user, names);
+    // An NFSv4 ACL that could not be read or decoded may grant write whatever the mode says.
+    if (item.aclUnknown && keepsAclsApart(item.fileSystem))
+        return true;
     // Where there is an ACL the group bits are its mask, which bounds every entry below: without write there, no
     // entry may write, and with it an entry's own bit decides.
     if (!(item.mode & S_IWGRP))

@@ -35,6 +35,12 @@ using Fd = UniqueFd;
 
 const QString movedFolder = QStringLiteral("a folder was moved during the removal");
 
+std::function<void(const QString&)>& beforeOpeningFolder()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 // The mount id of an entry through its file handle, for kernels whose statx does not tell it; nothing when the
 // file system gives no handles.
 std::optional<std::uint64_t> mountIdFromHandle(int dirfd, const char* name, int flags)
@@ -278,6 +284,8 @@ private:
             fail(QStringLiteral("folders nested too deeply"));
             return false;
         }
+        if (beforeOpeningFolder())
+            beforeOpeningFolder()(folderPath() + QLatin1Char('/') + QFile::decodeName(name));
         Fd dir(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.get() < 0) {
             if (errno == ELOOP || errno == ENOTDIR) {
@@ -494,6 +502,11 @@ int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Re
         return -1;
     // The folder reached, opened again for reading its entries: no path is looked up again.
     return ::openat(path.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void testing::setBeforeOpeningFolder(std::function<void(const QString& path)> hook)
+{
+    beforeOpeningFolder() = std::move(hook);
 }
 
 QString removalStoppedText() { return QStringLiteral("stopped before everything was removed"); }

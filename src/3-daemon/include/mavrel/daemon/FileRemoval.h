@@ -3,6 +3,9 @@
 // file-system identity (ScopedFsIdentity) or, for the allowed root-owned folders, as root after polkit.
 #include "mavrel/platform/FileRemoval.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <sys/types.h>
 
 #include <vector>
@@ -17,6 +20,10 @@ using platform::RemovalResult;
 using platform::removeItem;
 using platform::removeItemWith;
 using platform::RemovalRules;
+
+// The folder of `areas` (the root areas as they lie on this system) that `path` lies below, or nothing: an area is
+// no entry of itself, and a sibling whose name begins with an area's ("/var/logs-old") lies in none.
+QString systemAreaHolding(const QString& path, const QStringList& areas);
 
 // The file-system identity of the calling thread, switched for the object's lifetime: fsuid, fsgid and the
 // supplementary groups (thread-local system calls, never process-wide). When the process is not root, only its

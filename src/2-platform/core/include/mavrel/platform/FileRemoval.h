@@ -109,6 +109,13 @@ RemovalResult removeItemWith(const QString& path, const RemovalRules& rules);
 // outside `within`); `refusal`, when given, says what the path rule refused on the way.
 int openFolderToList(const QString& folder, const RemovalRules& rules, paths::Refusal* refusal = nullptr);
 
+namespace testing {
+// Called with the path of each folder the removal walk is about to open (the item first), after it was looked at:
+// a test replaces an entry there, as another account could, to see what the walk does with what it finds. Empty
+// (as it always is outside the tests): nothing is called.
+void setBeforeOpeningFolder(std::function<void(const QString& path)> hook);
+} // namespace testing
+
 // Opens the folder that holds the last component of a validated path, through no link at all.
 // Returns the descriptor (O_PATH) or -1 with errno set; `leaf` receives the last component.
 int openParentNoFollow(const QString& path, QByteArray& leaf);
