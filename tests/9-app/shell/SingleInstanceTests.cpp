@@ -6,6 +6,7 @@
 #include "mavrel/shell/Identity.h"
 
 #include "ChildTest.h"
+#include "LogCapture.h"
 #include "UnixSockets.h"
 #include "tolvane/Dispatch.h"
 
@@ -189,6 +190,7 @@ TEST(SingleInstanceHandOff, AStartWhoseInstanceDoesNotTakeItEndsAndRunsNoSecondI
         EXPECT_EQ(fileAt(path), before) << "the start put a socket of its own at the name";
         EXPECT_TRUE(later.sentenceFor(row.expected).contains(path)) << later.sentenceFor(row.expected).toStdString();
         EXPECT_TRUE(later.sentenceFor(row.expected).contains(QLatin1String("no second instance")));
+        EXPECT_FALSE(later.listen()) << "a start that is not the instance listens";
         if (connection >= 0)
             ::close(connection);
         ::close(listener);
@@ -426,4 +428,143 @@ TEST(SingleInstanceRuntimeFolder, TheSocketGoesIntoTheUsersOwnClosedFolder)
     SingleInstance instance(socket);
     ASSERT_EQ(instance.claim(), Start::instance) << instance.sentenceFor(Start::cannotListen).toStdString();
     EXPECT_TRUE(mavreltest::connects(socket));
+}
+
+namespace {
+
+int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+
+} // namespace
+
+// What is at the lock's name decides whether a start can take the place: only a plain file of the user's own. A
+// link (even to the user's own file), a pipe, or another account's file is no place: the start runs alone, says
+// so, and puts no socket at the name.
+TEST(SingleInstanceLock, OnlyTheAccountsOwnPlainFileIsTheLock)
+{
+    const struct {
+        const char* atTheName;
+        bool needsRoot;
+        Start expected;
+    } rows[] = {
+        {"nothing", false, Start::instance},
+        {"the user's own file an earlier instance left", false, Start::instance},
+        {"a link to the user's own file", false, Start::cannotListen},
+        {"a pipe of the user's", false, Start::cannotListen},
+        {"another account's file, open to all", true, Start::cannotListen},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.atTheName);
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        const QByteArray lock = QFile::encodeName(SingleInstance::lockPathFor(path));
+        const std::string what = row.atTheName;
+        if (what == "the user's own file an earlier instance left") {
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        } else if (what == "a link to the user's own file") {
+            const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("mine")));
+            const int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_EQ(::symlink(target.constData(), lock.constData()), 0);
+        } else if (what == "a pipe of the user's") {
+            ASSERT_EQ(::mkfifo(lock.constData(), 0600), 0);
+        } else if (what == "another account's file, open to all") {
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_EQ(::chmod(lock.constData(), 0666), 0);
+            ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+        }
+        SingleInstance start(path);
+        EXPECT_EQ(start.claim(), row.expected) << start.sentenceFor(Start::cannotListen).toStdString();
+        EXPECT_EQ(start.isInstance(), row.expected == Start::instance);
+        if (row.expected == Start::instance) {
+            EXPECT_TRUE(mavreltest::connects(path));
+            continue;
+        }
+        EXPECT_EQ(fileAt(path), (std::pair<dev_t, ino_t>{})) << "a start without the lock put a socket at the name";
+        EXPECT_TRUE(start.sentenceFor(Start::cannotListen).contains(QFile::decodeName(lock))) << start.sentenceFor(Start::cannotListen).toStdString();
+        // The place is still free for a start once the name holds the user's own file.
+        ASSERT_EQ(::unlink(lock.constData()), 0);
+        SingleInstance next(path);
+        EXPECT_EQ(next.claim(), Start::instance);
+    }
+}
+
+// An instance that ends takes its socket from the name and closes what it opened; a socket at the name that is not
+// its own stays.
+TEST(SingleInstanceEnd, AnInstanceThatEndsLeavesNoSocketAndNoOpenFile)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another socket put at the name meanwhile" : "its own socket at the name");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        // Once first, so that what the event loop opens on first use is not counted.
+        {
+            SingleInstance warm(dir.filePath(QStringLiteral("w.sock")));
+            ASSERT_EQ(warm.claim(), Start::instance);
+            ASSERT_TRUE(warm.listen());
+        }
+        const int before = openFiles();
+        int other = -1;
+        {
+            SingleInstance instance(path);
+            ASSERT_EQ(instance.claim(), Start::instance);
+            ASSERT_TRUE(instance.listen());
+            if (replaced) {
+                ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+                other = mavreltest::socketAt(path, 4);
+                ASSERT_GE(other, 0);
+            }
+        }
+        if (replaced) {
+            EXPECT_NE(fileAt(path), (std::pair<dev_t, ino_t>{})) << "the ending instance removed a socket not its own";
+            ::close(other);
+        } else {
+            EXPECT_EQ(fileAt(path), (std::pair<dev_t, ino_t>{})) << "the ending instance left its socket";
+            EXPECT_EQ(openFiles(), before) << "the ending instance left a file open";
+        }
+        // Its lock is free: the next start is the instance.
+        SingleInstance next(path);
+        EXPECT_EQ(next.claim(), Start::instance);
+    }
+}
+
+// A start that ends because its instance did not take it says why once in the log, and on the terminal when the
+// log does not go there; a start that runs or was handed over says nothing.
+TEST(SingleInstanceTell, AStartThatEndsSaysWhyInTheLogAndOnTheTerminal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    const QString errors = dir.filePath(QStringLiteral("stderr"));
+    SingleInstance start(path);
+    for (const Start outcome : {Start::instance, Start::handedOff, Start::unanswered, Start::refused, Start::cannotListen}) {
+        const QString sentence = start.sentenceFor(outcome);
+        SCOPED_TRACE(sentence.isEmpty() ? std::string("(no sentence)") : sentence.toStdString());
+        kittest::ScopedLog log;
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(saved, 0);
+        ASSERT_GE(file, 0);
+        ::dup2(file, 2);
+        start.tell(outcome);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(file);
+        QFile written(errors);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QString terminal = QString::fromLocal8Bit(written.readAll());
+        if (sentence.isEmpty()) {
+            EXPECT_EQ(terminal, QString());
+            continue;
+        }
+        EXPECT_EQ(log.capture->count(sentence), 1);
+        EXPECT_EQ(terminal, sentence + QLatin1Char('\n'));
+    }
 }
