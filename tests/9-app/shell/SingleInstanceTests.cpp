@@ -438,9 +438,27 @@ int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDi
 
 // What is at the lock's name decides whether a start can take the place: only a plain file of the user's own. A
 // link (even to the user's own file), a pipe, or another account's file is no place: the start runs alone, says
-// so, and puts no socket at the name.
+// so, and puts no socket at the name. Root's file is another account's to an ordinary account (run in a child).
 TEST(SingleInstanceLock, OnlyTheAccountsOwnPlainFileIsTheLock)
 {
+    constexpr uid_t user = 4243;
+    constexpr const char* shared = "MAVREL_TEST_SHARED_FOLDER";
+    if (mavreltest::inChildTest()) {
+        // An ordinary account, in a folder everyone writes to where root's lock file, open to all, lies at the name.
+        const QString folder = qEnvironmentVariable(shared);
+        ASSERT_FALSE(folder.isEmpty());
+        ASSERT_EQ(::setgroups(0, nullptr), 0);
+        ASSERT_EQ(::setresgid(user, user, user), 0);
+        ASSERT_EQ(::setresuid(user, user, user), 0);
+        const QString others = folder + QStringLiteral("/s.sock");
+        SingleInstance start(others);
+        EXPECT_EQ(start.claim(), Start::cannotListen);
+        EXPECT_EQ(fileAt(others), (std::pair<dev_t, ino_t>{})) << "a start without the lock put a socket at the name";
+        // Its own lock in the same folder is its place.
+        SingleInstance own(folder + QStringLiteral("/u.sock"));
+        EXPECT_EQ(own.claim(), Start::instance) << own.sentenceFor(Start::cannotListen).toStdString();
+        return;
+    }
     const struct {
         const char* atTheName;
         bool needsRoot;
@@ -493,6 +511,22 @@ TEST(SingleInstanceLock, OnlyTheAccountsOwnPlainFileIsTheLock)
         SingleInstance next(path);
         EXPECT_EQ(next.claim(), Start::instance);
     }
+    if (::geteuid() != 0)
+        return;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QByteArray lock = QFile::encodeName(SingleInstance::lockPathFor(folder + QStringLiteral("/s.sock")));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(lock.constData(), 0666), 0);
+    qputenv(shared, QFile::encodeName(folder));
+    const auto outcome = mavreltest::runTestInChild(false);
+    qunsetenv(shared);
+    MAVREL_EXPECT_CHILD_PASSED(outcome);
 }
 
 // An instance that ends takes its socket from the name and closes what it opened; a socket at the name that is not
