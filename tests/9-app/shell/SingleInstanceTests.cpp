@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -601,4 +603,77 @@ TEST(SingleInstanceTell, AStartThatEndsSaysWhyInTheLogAndOnTheTerminal)
         EXPECT_EQ(log.capture->count(sentence), 1);
         EXPECT_EQ(terminal, sentence + QLatin1Char('\n'));
     }
+}
+
+namespace {
+
+std::atomic<int> signalsTaken{0};
+
+void countSignal(int) { ++signalsTaken; }
+
+// Whether the thread `tid` of this process is blocked in poll.
+bool waitsInPoll(pid_t tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray call = f.readAll().split(' ').value(0);
+#if defined(__x86_64__)
+    return call == "7" || call == "271"; // poll, ppoll
+#else
+    return call == QByteArray::number(73); // ppoll
+#endif
+}
+
+} // namespace
+
+// A signal that reaches a start while it waits for the instance's answer interrupts the wait, not the request: the
+// start asks once and is handed over by the answer to that one request.
+TEST(SingleInstanceHandOff, ASignalWhileTheStartWaitsForItsAnswerAsksOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    LockHeld lock(path);
+    ASSERT_TRUE(lock.held);
+    const int listener = mavreltest::socketAt(path, 4);
+    ASSERT_GE(listener, 0);
+    struct sigaction handler {}, before {};
+    handler.sa_handler = countSignal;
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &before), 0);
+    std::atomic<pid_t> tid{0};
+    SingleInstance later(path);
+    auto start = std::async(std::launch::async, [&] {
+        tid = ::gettid();
+        return later.claim(10min);
+    });
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(singleInstanceRequest(connection), "reopen\n");
+    while (!waitsInPoll(tid))
+        std::this_thread::yield();
+    const int taken = signalsTaken;
+    ASSERT_EQ(::tgkill(::getpid(), tid, SIGUSR1), 0);
+    // Answered only once the signal was taken and the start waits again.
+    while (signalsTaken == taken)
+        std::this_thread::yield();
+    while (!waitsInPoll(tid) && !ready(start))
+        std::this_thread::yield();
+    ::send(connection, "ok\n", 3, MSG_NOSIGNAL);
+    int asked = 1;
+    while (!ready(start)) {
+        pollfd again{listener, POLLIN, 0};
+        if (::poll(&again, 1, 10) == 1) {
+            // A second request: answered so that the start ends.
+            const int second = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            ++asked;
+            singleInstanceRequest(second);
+            ::send(second, "ok\n", 3, MSG_NOSIGNAL);
+            ::close(second);
+        }
+    }
+    EXPECT_EQ(start.get(), Start::handedOff);
+    EXPECT_EQ(asked, 1) << "the start asked again after the signal";
+    ::close(connection);
+    ::close(listener);
+    ::sigaction(SIGUSR1, &before, nullptr);
 }
