@@ -1,5 +1,7 @@
 #include "mavrel/platform/FileRemoval.h"
 
+#include "ChildTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QDirIterator>
@@ -10,9 +12,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -319,6 +323,50 @@ TEST(FileRemoval, ItemsOutsideTheFolderTheyMayBeRemovedFromAreRefused)
     RemovalRules rules;
     rules.within = dir.path() + "/a";
     EXPECT_TRUE(removeInsideWith(dir, dir.path() + "/a/keep", rules).removed);
+    // The whole tree is a folder to remove from too: the way is then judged from the root down (and may still
+    // cross a mount point on its way to the test's folder).
+    touchRemovalFile(dir.path() + "/c/gone");
+    RemovalRules top;
+    top.within = "/";
+    const RemovalResult fromRoot = removeInsideWith(dir, dir.path() + "/c/gone", top);
+    EXPECT_NE(fromRoot.failure, "not a usable folder to remove from");
+    EXPECT_EQ(fromRoot.removed, !QFileInfo::exists(dir.path() + "/c/gone")) << fromRoot.failure.toStdString();
+}
+
+// Out of descriptors at any step of the walk, the outcome is what happened: removed only when the item is gone,
+// and otherwise failed for want of descriptors, never "removed" with the item still there nor failed for no reason.
+TEST(FileRemoval, OutOfDescriptorsAtAnyStepTheOutcomeSaysWhatHappened)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    QTemporaryDir dir;
+    struct rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    const QString tooMany = QString::fromLocal8Bit(std::strerror(EMFILE));
+    int failedShort = 0;
+    for (int spare = 0; spare <= 12; ++spare) {
+        SCOPED_TRACE(spare);
+        const QString item = dir.path() + "/item" + QString::number(spare);
+        touchRemovalFile(item + "/file");
+        touchRemovalFile(item + "/a/b/file");
+        touchRemovalFile(item + "/c/file");
+        struct rlimit lowered = original;
+        lowered.rlim_cur = mavreltest::descriptorLimitLeaving(spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const RemovalResult result = removeInside(dir, item);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        EXPECT_EQ(result.removed, !QFileInfo::exists(item));
+        if (!result.removed) {
+            EXPECT_EQ(result.failure, tooMany);
+            ++failedShort;
+        }
+        if (spare == 12) {
+            EXPECT_TRUE(result.removed) << result.failure.toStdString();
+        }
+    }
+    EXPECT_GT(failedShort, 1);
 }
 
 // A folder to list is opened only by a normalised absolute path below the folder it may be removed from: one with a
