@@ -192,6 +192,20 @@ TEST(FileRemoval, AFolderMovedDuringTheWalkStopsItAtEveryDepth)
         EXPECT_EQ(filesBelow(other), othersBefore) << "depth " << depth << ": the walk went on in the folder it was moved to";
         EXPECT_TRUE(QFileInfo::exists(dir.path() + "/item")) << depth;
     }
+    // The item itself moved while the walk is inside it: it is not reported removed, wherever it went.
+    QTemporaryDir dir;
+    touchRemovalFile(dir.path() + "/item/a/f");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/other"));
+    bool moved = false;
+    RemovalRules rules;
+    rules.leavingFolder = [&](const QByteArray&, int) {
+        moved = std::rename(QFile::encodeName(dir.path() + "/item").constData(), QFile::encodeName(dir.path() + "/other/moved").constData()) == 0;
+    };
+    const RemovalResult r = removeInsideWith(dir, dir.path() + "/item", rules);
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(r.failure, QStringLiteral("a folder was moved during the removal"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/other/moved"));
 }
 
 TEST(FileRemoval, MountsAreToldApartByIdThenRootMarkThenDevice)
