@@ -208,6 +208,45 @@ TEST(FileRemoval, AFolderMovedDuringTheWalkStopsItAtEveryDepth)
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/other/moved"));
 }
 
+// In the user's own private folder, a subfolder replaced by a file or a link between the listing and the open is
+// removed as that entry itself (the link not followed), on the user's behalf as without one.
+TEST(FileRemoval, ASubfolderReplacedInTheUsersOwnFolderIsRemovedAsWhatTookItsPlace)
+{
+    // An ordinary account's: as root the fixture is handed to one, so root's own rule is not what is tried.
+    const uid_t user = ::geteuid() == 0 ? 4242 : ::geteuid();
+    for (const char* replacement : {"file", "link"}) {
+        SCOPED_TRACE(replacement);
+        QTemporaryDir dir;
+        const QString item = dir.path() + "/item";
+        touchRemovalFile(item + "/sub/f");
+        touchRemovalFile(item + "/g");
+        ASSERT_TRUE(QDir().mkpath(dir.path() + "/away"));
+        touchRemovalFile(dir.path() + "/away/kept");
+        for (const QString& p : {item, item + "/sub", item + "/sub/f", item + "/g"})
+            ASSERT_EQ(::lchown(QFile::encodeName(p).constData(), user, static_cast<gid_t>(-1)), 0);
+        const QString sub = item + "/sub";
+        mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
+            if (path != sub || !sub.startsWith(dir.path() + "/"))
+                return;
+            ASSERT_EQ(std::rename(QFile::encodeName(sub).constData(), QFile::encodeName(dir.path() + "/away/sub").constData()), 0);
+            if (std::strcmp(replacement, "file") == 0)
+                touchRemovalFile(sub);
+            else
+                ASSERT_EQ(::symlink(QFile::encodeName(dir.path() + "/away").constData(), QFile::encodeName(sub).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(sub).constData(), user, static_cast<gid_t>(-1)), 0);
+        });
+        RemovalRules rules;
+        rules.onlyOwnEntriesOf = user;
+        const RemovalResult r = removeInsideWith(dir, item, rules);
+        mavrel::platform::testing::setBeforeOpeningFolder({});
+        EXPECT_TRUE(r.removed) << r.failure.toStdString();
+        EXPECT_EQ(r.keptOfOthers, 0);
+        EXPECT_FALSE(QFileInfo::exists(item));
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/away/kept"));
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/away/sub/f"));
+    }
+}
+
 TEST(FileRemoval, MountsAreToldApartByIdThenRootMarkThenDevice)
 {
     constexpr auto none = std::nullopt;
