@@ -140,6 +140,30 @@ bool sharedFolderWithBoth(const QString& folder, const FolderKind& kind)
     return true;
 }
 
+// The first time the walk is about to open `swapped`: it is moved to `moved`, and `owner`'s file, link or folder
+// (`swap`) is put in its place, the file and the folder's x holding `text`.
+void swapBeforeOpening(const QString& swapped, const QString& moved, const char* swap, uid_t owner, const QByteArray& text, bool& done)
+{
+    mavrel::platform::testing::setBeforeOpeningFolder([=, &done](const QString& path) {
+        if (done || path != swapped)
+            return;
+        done = true;
+        asRootMeanwhile(ann, [&] {
+            const QByteArray native = QFile::encodeName(swapped);
+            ASSERT_EQ(::rename(native.constData(), QFile::encodeName(moved).constData()), 0);
+            if (swap == std::string("file")) {
+                fileOf(swapped, owner, owner, 0644, text);
+            } else if (swap == std::string("link")) {
+                ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
+                ASSERT_EQ(::lchown(native.constData(), owner, owner), 0);
+            } else {
+                folderOf(swapped, owner, owner, 0755);
+                fileOf(swapped + "/x", owner, owner, 0644, text);
+            }
+        });
+    });
+}
+
 } // namespace
 
 // The user's own folder that others may change (1777, 0777, a team's 2775, one whose ACL lets mal write), holding
@@ -440,24 +464,7 @@ TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpen
                 folderOf(swapped, ann, ann, 0755);
                 fileOf(swapped + "/y", ann, ann, 0644, "ann's");
                 bool done = false;
-                mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
-                    if (done || path != swapped)
-                        return;
-                    done = true;
-                    asRootMeanwhile(ann, [&] {
-                        const QByteArray native = QFile::encodeName(swapped);
-                        ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
-                        if (swap == std::string("file")) {
-                            fileOf(swapped, mal, mal, 0644, "mal's");
-                        } else if (swap == std::string("link")) {
-                            ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
-                            ASSERT_EQ(::lchown(native.constData(), mal, mal), 0);
-                        } else {
-                            folderOf(swapped, mal, mal, 0755);
-                            fileOf(swapped + "/x", mal, mal, 0644, "mal's");
-                        }
-                    });
-                });
+                swapBeforeOpening(swapped, home + "/moved", swap, mal, "mal's", done);
                 const RemovalResult r = removeAsAnn(root, item, annsRules(home));
                 mavrel::platform::testing::setBeforeOpeningFolder({});
                 ASSERT_TRUE(done);
@@ -497,21 +504,7 @@ TEST(SharedFolderRemoval, AFolderSwappedForTheUsersOwnFileInHerOwnFolderGoes)
         folderOf(swapped, ann, ann, 0755);
         fileOf(swapped + "/y", ann, ann, 0644, "ann's");
         bool done = false;
-        mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
-            if (done || path != swapped)
-                return;
-            done = true;
-            asRootMeanwhile(ann, [&] {
-                const QByteArray native = QFile::encodeName(swapped);
-                ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
-                if (swap == std::string("file")) {
-                    fileOf(swapped, ann, ann, 0644, "ann's");
-                } else {
-                    ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
-                    ASSERT_EQ(::lchown(native.constData(), ann, ann), 0);
-                }
-            });
-        });
+        swapBeforeOpening(swapped, home + "/moved", swap, ann, "ann's", done);
         const RemovalResult r = removeAsAnn(root, item, annsRules(home));
         mavrel::platform::testing::setBeforeOpeningFolder({});
         ASSERT_TRUE(done);
