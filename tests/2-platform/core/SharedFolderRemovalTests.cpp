@@ -85,6 +85,14 @@ const FolderKind sharedKinds[] = {
     {"1703", 0, 01703},
 };
 
+// The test's own folder: `root` its path with no link in it, 0755 so that both accounts reach what is made there.
+void folderForBoth(const QTemporaryDir& dir, QString& root)
+{
+    ASSERT_TRUE(dir.isValid());
+    root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+}
+
 // Removes only inside the test's own folder, whatever the rule under test would allow.
 RemovalResult removeBelow(const QString& root, const QString& item, const RemovalRules& rules)
 {
@@ -177,9 +185,8 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     struct Placement {
         const char* name;
         const char* item;   // below the user's home
@@ -260,9 +267,8 @@ TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsR
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     int row = 0;
     for (const FolderKind& kind : sharedKinds) {
         for (const char* at : {"shared", "item/a/shared"}) {
@@ -300,9 +306,8 @@ TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkRunsIsJudgedAsTheWalkReac
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const QString home = root + "/home", item = home + "/thumbs", deeper = item + "/z/sub";
     folderOf(home, ann, ann, 0755);
     folderOf(item, ann, ann, 0755);
@@ -340,9 +345,8 @@ TEST(SharedFolderRemoval, EachFolderOfOneWalkIsJudgedByWhatItIsWhateverCameBefor
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const FolderKind privateGroup{"private group 2775", 0, 02775, false, false};
     struct Case {
         FolderKind outer, inner;
@@ -393,9 +397,8 @@ TEST(SharedFolderRemoval, WhatWasKeptIsSaidOfTheNearestFolderAndBesideAFailure)
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     int row = 0;
     // Each name once the shallow one and once the deep one's way: one of the two walks reaches the deep one first.
     for (const auto& [shallow, deep] : {std::pair{"a", "b/c"}, std::pair{"b", "a/c"}}) {
@@ -437,9 +440,8 @@ TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpen
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const FolderKind kinds[] = {{"0777", 0, 0777}, {"a team's 2775", team, 02775}};
     const char* const swaps[] = {"file", "link", "folder"};
     // Below the home: the item, the shared folder, and the folder swapped.
@@ -491,9 +493,8 @@ TEST(SharedFolderRemoval, AFolderSwappedForTheUsersOwnFileInHerOwnFolderGoes)
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     int row = 0;
     for (const char* swap : {"file", "link"}) {
         SCOPED_TRACE(std::string("for ann's ") + swap);
@@ -524,9 +525,8 @@ TEST(SharedFolderRemoval, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhatev
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     using mavrel::paths::AclEntry;
     // As setfacl -m u:ann:rwx makes it on mal's 0750 folder: mal's group without write, the mask rwx.
     const std::string annMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
@@ -593,9 +593,8 @@ TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkIsInsideItGivesOnlyTheUse
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const QString home = root + "/home", item = home + "/big";
     folderOf(home, ann, ann, 0755);
     folderOf(item, ann, ann, 0700);
