@@ -528,12 +528,7 @@ TEST_F(DaemonTest, DeleteFilesAsTheCallerRefusesAWayThroughAnotherAccountsEntryA
     ASSERT_TRUE(writeFile(share + "/own", "o"));
     // The other account's folder, 0770 by an ACL entry that lets the caller write it (its group may not).
     const auto grantCaller = [&](const QString& p) {
-        using mavrel::paths::AclEntry;
-        const std::string bytes = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                        {AclEntry::namedUser, 7, nobodyUid},
-                                                        {AclEntry::owningGroup, 5, 0xffffffff},
-                                                        {AclEntry::mask, 7, 0xffffffff},
-                                                        {AclEntry::others, 0, 0xffffffff}});
+        const std::string bytes = mavreltest::writeByAclBytes(nobodyUid, 0);
         return ::setxattr(QFile::encodeName(p).constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
     };
     ASSERT_TRUE(give(path(QStringLiteral("home")), nobodyUid, 0755));

@@ -527,13 +527,8 @@ TEST(SharedFolderRemoval, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhatev
     QTemporaryDir dir;
     QString root;
     ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
-    using mavrel::paths::AclEntry;
-    // As setfacl -m u:ann:rwx makes it on mal's 0750 folder: mal's group without write, the mask rwx.
-    const std::string annMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                          {AclEntry::namedUser, 7, ann},
-                                                          {AclEntry::owningGroup, 5, 0xffffffff},
-                                                          {AclEntry::mask, 7, 0xffffffff},
-                                                          {AclEntry::others, 0, 0xffffffff}});
+    // As setfacl -m u:ann:rwx makes it on mal's 0750 folder.
+    const std::string annMayWrite = mavreltest::writeByAclBytes(ann, 0);
     struct Case {
         const char* name;
         gid_t group;

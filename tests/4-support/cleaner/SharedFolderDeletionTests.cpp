@@ -177,13 +177,8 @@ TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntries
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
-    using mavrel::paths::AclEntry;
-    // As setfacl -m u:user:rwx makes it on a 0750 folder: the owning group without write, the mask rwx.
-    const std::string userMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                           {AclEntry::namedUser, 7, deletingUser},
-                                                           {AclEntry::owningGroup, 5, 0xffffffff},
-                                                           {AclEntry::mask, 7, 0xffffffff},
-                                                           {AclEntry::others, 0, 0xffffffff}});
+    // As setfacl -m u:user:rwx makes it on a 0750 folder.
+    const std::string userMayWrite = mavreltest::writeByAclBytes(deletingUser, 0);
     for (const bool byAcl : {true, false}) {
         SCOPED_TRACE(byAcl ? "0770, an ACL entry for the user" : "0755");
         ScanTree t;
