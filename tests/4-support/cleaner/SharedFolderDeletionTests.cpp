@@ -39,27 +39,6 @@ void userHomeWithCache(const ScanTree& t)
         givenTo(t, f, deletingUser, 0755);
 }
 
-// Entries made below the user's home in this order, each a folder where `size` is negative, else a file of `size`
-// bytes, given to `owner` with `mode`.
-struct Entry {
-    const char* relative;
-    uid_t owner;
-    mode_t mode;
-    qint64 size;
-};
-
-void made(const ScanTree& t, std::initializer_list<Entry> entries)
-{
-    for (const Entry& e : entries) {
-        const QByteArray relative = QByteArray("home/user/") + e.relative;
-        if (e.size < 0)
-            t.folder(relative);
-        else
-            t.file(relative, e.size);
-        givenTo(t, relative, e.owner, e.mode);
-    }
-}
-
 qint64 sizeIfThere(const QString& path)
 {
     return QFileInfo(path).exists() ? QFileInfo(path).size() : -1;
@@ -84,10 +63,10 @@ TEST(CleanSharedFolderDeletion, AFolderMadeSharedBetweenTheScanAndTheDeletionKee
     const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
     ScanTree t;
     userHomeWithCache(t);
-    made(t, {{".cache/thumbs", deletingUser, 0755, -1},
-             {".cache/thumbs/large", deletingUser, 0755, -1},
-             {".cache/thumbs/a.png", deletingUser, 0644, 10},
-             {".cache/thumbs/large/b.png", deletingUser, 0644, 10}});
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/thumbs", deletingUser, 0755, -1},
+                                          {".cache/thumbs/large", deletingUser, 0755, -1},
+                                          {".cache/thumbs/a.png", deletingUser, 0644, 10},
+                                          {".cache/thumbs/large/b.png", deletingUser, 0644, 10}}, "home/user/"));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString thumbs = paths.cache + "/thumbs";
 
@@ -118,12 +97,12 @@ TEST(CleanSharedFolderDeletion, ASelectionNamingAnotherAccountsEntriesOfASharedF
     const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
     ScanTree t;
     userHomeWithCache(t);
-    made(t, {{".cache/shared", deletingUser, 01777, -1},
-             {".cache/shared/mal.log", otherAccount, 0644, 5},
-             {".cache/shared/maldir", otherAccount, 0777, -1},
-             {".cache/shared/maldir/x", otherAccount, 0644, 6},
-             {".cache/shared/mine", deletingUser, 0755, -1},
-             {".cache/shared/mine/y", deletingUser, 0644, 3}});
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/shared", deletingUser, 01777, -1},
+                                          {".cache/shared/mal.log", otherAccount, 0644, 5},
+                                          {".cache/shared/maldir", otherAccount, 0777, -1},
+                                          {".cache/shared/maldir/x", otherAccount, 0644, 6},
+                                          {".cache/shared/mine", deletingUser, 0755, -1},
+                                          {".cache/shared/mine/y", deletingUser, 0644, 3}}, "home/user/"));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString shared = paths.cache + "/shared";
 
@@ -183,11 +162,11 @@ TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntries
         SCOPED_TRACE(byAcl ? "0770, an ACL entry for the user" : "0755");
         ScanTree t;
         userHomeWithCache(t);
-        made(t, {{".cache/d1", deletingUser, 0755, -1},
-                 {".cache/d1/d2", deletingUser, 0755, -1},
-                 {".cache/d1/mine.bin", deletingUser, 0644, 100},
-                 {".cache/d1/d2/theirs", otherAccount, 0755, -1},
-                 {".cache/d1/d2/theirs/big.bin", otherAccount, 0644, 7000}});
+        ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/d1", deletingUser, 0755, -1},
+                                              {".cache/d1/d2", deletingUser, 0755, -1},
+                                              {".cache/d1/mine.bin", deletingUser, 0644, 100},
+                                              {".cache/d1/d2/theirs", otherAccount, 0755, -1},
+                                              {".cache/d1/d2/theirs/big.bin", otherAccount, 0644, 7000}}, "home/user/"));
         if (byAcl) {
             const QByteArray theirs = t.inside("home/user/.cache/d1/d2/theirs");
             if (::setxattr(theirs.constData(), "system.posix_acl_access", userMayWrite.data(), userMayWrite.size(), 0) != 0) {
@@ -221,7 +200,7 @@ TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffer
     const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
     ScanTree t;
     userHomeWithCache(t);
-    made(t, {
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {
         // The user's folder anyone may write, with another account's file alone.
         {".cache/sticky", deletingUser, 01777, -1},
         {".cache/sticky/mal.bin", otherAccount, 0644, 10},
@@ -248,7 +227,7 @@ TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffer
         // The user's own, a file in it.
         {".cache/own", deletingUser, 0755, -1},
         {".cache/own/mine.bin", deletingUser, 0644, 10},
-    });
+    }, "home/user/"));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
 
     AsAnOrdinaryUser ordinary(deletingUser, deletingUser);
