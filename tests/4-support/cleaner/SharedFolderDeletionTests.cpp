@@ -22,6 +22,10 @@ namespace {
 
 constexpr uid_t deletingUser = 4200, otherAccount = 4242;
 
+mavreltest::FakeNames userAndOther()
+{
+    return mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount);
+}
 
 void givenTo(const ScanTree& t, const QByteArray& relative, uid_t owner, mode_t mode)
 {
@@ -60,7 +64,7 @@ std::optional<QString> failureFiledFor(const DeletionReport& report, const QStri
 TEST(CleanSharedFolderDeletion, AFolderMadeSharedBetweenTheScanAndTheDeletionKeepsWhatAnotherAccountPutIn)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     ScanTree t;
     userHomeWithCache(t);
     ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/thumbs", deletingUser, 0755, -1},
@@ -94,7 +98,7 @@ TEST(CleanSharedFolderDeletion, AFolderMadeSharedBetweenTheScanAndTheDeletionKee
 TEST(CleanSharedFolderDeletion, ASelectionNamingAnotherAccountsEntriesOfASharedFolderIsRefused)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     ScanTree t;
     userHomeWithCache(t);
     ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/shared", deletingUser, 01777, -1},
@@ -155,7 +159,7 @@ std::optional<quint64> sizeShownFor(const CleanPaths& paths, const QString& path
 TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhateverItsModeSays)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     // As setfacl -m u:user:rwx makes it on a 0750 folder.
     const std::string userMayWrite = mavreltest::writeByAclBytes(deletingUser, 0);
     for (const bool byAcl : {true, false}) {
@@ -197,7 +201,7 @@ TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntries
 TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffered)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     ScanTree t;
     userHomeWithCache(t);
     ASSERT_NO_FATAL_FAILURE(madeOwned(t, {
