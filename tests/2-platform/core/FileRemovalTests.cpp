@@ -229,11 +229,13 @@ TEST(FileRemoval, ASubfolderReplacedInTheUsersOwnFolderIsRemovedAsWhatTookItsPla
             if (path != sub || !sub.startsWith(dir.path() + "/"))
                 return;
             ASSERT_EQ(std::rename(QFile::encodeName(sub).constData(), QFile::encodeName(dir.path() + "/away/sub").constData()), 0);
-            if (std::strcmp(replacement, "file") == 0)
+            // The file the user's own; the link the test's (root's, as CI runs), as a desktop's folders may hold.
+            if (std::strcmp(replacement, "file") == 0) {
                 touchRemovalFile(sub);
-            else
+                ASSERT_EQ(::lchown(QFile::encodeName(sub).constData(), user, static_cast<gid_t>(-1)), 0);
+            } else {
                 ASSERT_EQ(::symlink(QFile::encodeName(dir.path() + "/away").constData(), QFile::encodeName(sub).constData()), 0);
-            ASSERT_EQ(::lchown(QFile::encodeName(sub).constData(), user, static_cast<gid_t>(-1)), 0);
+            }
         });
         RemovalRules rules;
         rules.onlyOwnEntriesOf = user;
