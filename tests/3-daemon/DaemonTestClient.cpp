@@ -41,6 +41,15 @@ int rawConnect(const char* path)
     return fd;
 }
 
+// The command line's ROUTE [JSON] sent on `connection` as request "1".
+bool sentRequest(Connection& connection, int argc, char** argv)
+{
+    Json request{{routeKey, argv[3]}, {requestIdKey, "1"}};
+    if (argc >= 5)
+        request[payloadKey] = Json::parse(argv[4]);
+    return connection.fd() >= 0 && connection.send(request);
+}
+
 QByteArray hostileBytes(const std::string& kind)
 {
     const auto framed = frameBytes;
@@ -100,10 +109,7 @@ int main(int argc, char** argv)
         }
         if (mode == "signs" && argc >= 4) {
             Connection connection(rawConnect(socketPath));
-            Json request{{routeKey, argv[3]}, {requestIdKey, "1"}};
-            if (argc >= 5)
-                request[payloadKey] = Json::parse(argv[4]);
-            if (connection.fd() < 0 || !connection.send(request))
+            if (!sentRequest(connection, argc, argv))
                 return 1;
             int items = 0;
             bool alive = false;
@@ -124,10 +130,7 @@ int main(int argc, char** argv)
         // Asks, and goes away as soon as the first frame of the answer comes (a sign of life, or a path's outcome).
         if (mode == "gone" && argc >= 4) {
             Connection connection(rawConnect(socketPath));
-            Json request{{routeKey, argv[3]}, {requestIdKey, "1"}};
-            if (argc >= 5)
-                request[payloadKey] = Json::parse(argv[4]);
-            if (connection.fd() < 0 || !connection.send(request))
+            if (!sentRequest(connection, argc, argv))
                 return 1;
             Json frame;
             if (connection.read(frame, 60000) != Connection::Read::frame)

@@ -53,6 +53,13 @@ bool exists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// `p` given to `owner`:`owner` with `mode`.
+bool give(const QString& p, uid_t owner, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(p);
+    return ::chown(native.constData(), owner, owner) == 0 && ::chmod(native.constData(), mode) == 0;
+}
+
 QByteArray jsonList(const QStringList& paths)
 {
     Json j = Json::array();
@@ -483,10 +490,6 @@ TEST_F(DaemonTest, DeleteFilesAsTheCallerKeepsOtherAccountsEntriesOfAFolderOther
     ASSERT_TRUE(writeFile(share + "/theirs.log", "t"));
     ASSERT_TRUE(writeFile(share + "/theirdir/x", "x"));
     ASSERT_TRUE(writeFile(share + "/minedir/deeper/theirs", "d"));
-    const auto give = [&](const QString& p, uid_t owner, mode_t mode) {
-        const QByteArray native = QFile::encodeName(p);
-        return ::chown(native.constData(), owner, owner) == 0 && ::chmod(native.constData(), mode) == 0;
-    };
     ASSERT_TRUE(give(path(QStringLiteral("home")), nobodyUid, 0755));
     ASSERT_TRUE(give(share, nobodyUid, 01777));
     ASSERT_TRUE(give(share + "/mine.log", nobodyUid, 0644));
@@ -523,18 +526,9 @@ TEST_F(DaemonTest, DeleteFilesAsTheCallerRefusesAWayThroughAnotherAccountsEntryA
     ASSERT_TRUE(writeFile(share + "/granted/theirs", "t"));
     ASSERT_TRUE(writeFile(priv + "/granted/theirs", "p"));
     ASSERT_TRUE(writeFile(share + "/own", "o"));
-    const auto give = [&](const QString& p, uid_t owner, mode_t mode) {
-        const QByteArray native = QFile::encodeName(p);
-        return ::chown(native.constData(), owner, owner) == 0 && ::chmod(native.constData(), mode) == 0;
-    };
     // The other account's folder, 0770 by an ACL entry that lets the caller write it (its group may not).
     const auto grantCaller = [&](const QString& p) {
-        using mavrel::paths::AclEntry;
-        const std::string bytes = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                        {AclEntry::namedUser, 7, nobodyUid},
-                                                        {AclEntry::owningGroup, 5, 0xffffffff},
-                                                        {AclEntry::mask, 7, 0xffffffff},
-                                                        {AclEntry::others, 0, 0xffffffff}});
+        const std::string bytes = mavreltest::writeByAclBytes(nobodyUid, 0);
         return ::setxattr(QFile::encodeName(p).constData(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
     };
     ASSERT_TRUE(give(path(QStringLiteral("home")), nobodyUid, 0755));

@@ -125,16 +125,23 @@ inline std::string aclBytes(const std::vector<mavrel::paths::AclEntry>& entries)
     return bytes;
 }
 
+// The access ACL `setfacl -m u:<who>:rwx` gives a folder whose group may read and search it and whose others have
+// `others`: `who` may write it, the group may not, the mask rwx.
+inline std::string writeByAclBytes(uid_t who, unsigned short others)
+{
+    using mavrel::paths::AclEntry;
+    return aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
+                     {AclEntry::namedUser, 7, static_cast<std::uint32_t>(who)},
+                     {AclEntry::owningGroup, 5, 0xffffffff},
+                     {AclEntry::mask, 7, 0xffffffff},
+                     {AclEntry::others, others, 0xffffffff}});
+}
+
 // Lets `who` write the item through its access ACL, as `setfacl -m u:<who>:rwx` does. False when the file system
 // keeps no ACLs.
 inline bool grantWriteByAcl(const char* item, uid_t who)
 {
-    using mavrel::paths::AclEntry;
-    const std::string bytes = aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                        {AclEntry::namedUser, 7, static_cast<std::uint32_t>(who)},
-                                        {AclEntry::owningGroup, 5, 0xffffffff},
-                                        {AclEntry::mask, 7, 0xffffffff},
-                                        {AclEntry::others, 5, 0xffffffff}});
+    const std::string bytes = writeByAclBytes(who, 5);
     return ::setxattr(item, "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
 }
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct ScanTree {
@@ -42,3 +44,26 @@ struct ScanTree {
     }
     void link(const QByteArray& target, const QByteArray& relative) const { ASSERT_EQ(::symlink(target.constData(), inside(relative).constData()), 0); }
 };
+
+// An entry made as root and given to `owner`:`owner` with `mode`: a folder where `size` is negative, else a file of
+// `size` bytes.
+struct OwnedEntry {
+    const char* relative;
+    uid_t owner;
+    mode_t mode;
+    qint64 size;
+};
+
+// The entries made in their order, each below `below` in the tree.
+inline void madeOwned(const ScanTree& t, std::initializer_list<OwnedEntry> entries, const QByteArray& below = {})
+{
+    for (const OwnedEntry& e : entries) {
+        const QByteArray relative = below + e.relative;
+        if (e.size < 0)
+            t.folder(relative);
+        else
+            t.file(relative, e.size);
+        ASSERT_EQ(::chown(t.inside(relative).constData(), e.owner, e.owner), 0) << relative.constData();
+        ASSERT_EQ(::chmod(t.inside(relative).constData(), e.mode), 0) << relative.constData();
+    }
+}

@@ -1,5 +1,7 @@
 #include "mavrel/platform/FileRemoval.h"
 
+#include "ChildTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QDirIterator>
@@ -10,9 +12,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -188,6 +192,61 @@ TEST(FileRemoval, AFolderMovedDuringTheWalkStopsItAtEveryDepth)
         EXPECT_EQ(filesBelow(other), othersBefore) << "depth " << depth << ": the walk went on in the folder it was moved to";
         EXPECT_TRUE(QFileInfo::exists(dir.path() + "/item")) << depth;
     }
+    // The item itself moved while the walk is inside it: it is not reported removed, wherever it went.
+    QTemporaryDir dir;
+    touchRemovalFile(dir.path() + "/item/a/f");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/other"));
+    bool moved = false;
+    RemovalRules rules;
+    rules.leavingFolder = [&](const QByteArray&, int) {
+        moved = std::rename(QFile::encodeName(dir.path() + "/item").constData(), QFile::encodeName(dir.path() + "/other/moved").constData()) == 0;
+    };
+    const RemovalResult r = removeInsideWith(dir, dir.path() + "/item", rules);
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(r.removed);
+    EXPECT_EQ(r.failure, QStringLiteral("a folder was moved during the removal"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/other/moved"));
+}
+
+// In the user's own private folder, a subfolder replaced by a file or a link between the listing and the open is
+// removed as that entry itself (the link not followed), on the user's behalf as without one.
+TEST(FileRemoval, ASubfolderReplacedInTheUsersOwnFolderIsRemovedAsWhatTookItsPlace)
+{
+    // An ordinary account's: as root the fixture is handed to one, so root's own rule is not what is tried.
+    const uid_t user = ::geteuid() == 0 ? 4242 : ::geteuid();
+    for (const char* replacement : {"file", "link"}) {
+        SCOPED_TRACE(replacement);
+        QTemporaryDir dir;
+        const QString item = dir.path() + "/item";
+        touchRemovalFile(item + "/sub/f");
+        touchRemovalFile(item + "/g");
+        ASSERT_TRUE(QDir().mkpath(dir.path() + "/away"));
+        touchRemovalFile(dir.path() + "/away/kept");
+        for (const QString& p : {item, item + "/sub", item + "/sub/f", item + "/g"})
+            ASSERT_EQ(::lchown(QFile::encodeName(p).constData(), user, static_cast<gid_t>(-1)), 0);
+        const QString sub = item + "/sub";
+        mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
+            if (path != sub || !sub.startsWith(dir.path() + "/"))
+                return;
+            ASSERT_EQ(std::rename(QFile::encodeName(sub).constData(), QFile::encodeName(dir.path() + "/away/sub").constData()), 0);
+            // The file the user's own; the link the test's (root's, as CI runs), as a desktop's folders may hold.
+            if (std::strcmp(replacement, "file") == 0) {
+                touchRemovalFile(sub);
+                ASSERT_EQ(::lchown(QFile::encodeName(sub).constData(), user, static_cast<gid_t>(-1)), 0);
+            } else {
+                ASSERT_EQ(::symlink(QFile::encodeName(dir.path() + "/away").constData(), QFile::encodeName(sub).constData()), 0);
+            }
+        });
+        RemovalRules rules;
+        rules.onlyOwnEntriesOf = user;
+        const RemovalResult r = removeInsideWith(dir, item, rules);
+        mavrel::platform::testing::setBeforeOpeningFolder({});
+        EXPECT_TRUE(r.removed) << r.failure.toStdString();
+        EXPECT_EQ(r.keptOfOthers, 0);
+        EXPECT_FALSE(QFileInfo::exists(item));
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/away/kept"));
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/away/sub/f"));
+    }
 }
 
 TEST(FileRemoval, MountsAreToldApartByIdThenRootMarkThenDevice)
@@ -319,6 +378,50 @@ TEST(FileRemoval, ItemsOutsideTheFolderTheyMayBeRemovedFromAreRefused)
     RemovalRules rules;
     rules.within = dir.path() + "/a";
     EXPECT_TRUE(removeInsideWith(dir, dir.path() + "/a/keep", rules).removed);
+    // The whole tree is a folder to remove from too: the way is then judged from the root down (and may still
+    // cross a mount point on its way to the test's folder).
+    touchRemovalFile(dir.path() + "/c/gone");
+    RemovalRules top;
+    top.within = "/";
+    const RemovalResult fromRoot = removeInsideWith(dir, dir.path() + "/c/gone", top);
+    EXPECT_NE(fromRoot.failure, "not a usable folder to remove from");
+    EXPECT_EQ(fromRoot.removed, !QFileInfo::exists(dir.path() + "/c/gone")) << fromRoot.failure.toStdString();
+}
+
+// Out of descriptors at any step of the walk, the outcome is what happened: removed only when the item is gone,
+// and otherwise failed for want of descriptors, never "removed" with the item still there nor failed for no reason.
+TEST(FileRemoval, OutOfDescriptorsAtAnyStepTheOutcomeSaysWhatHappened)
+{
+    if (!mavreltest::inChildTest()) {
+        MAVREL_EXPECT_CHILD_PASSED(mavreltest::runTestInChild(false));
+        return;
+    }
+    QTemporaryDir dir;
+    struct rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    const QString tooMany = QString::fromLocal8Bit(std::strerror(EMFILE));
+    int failedShort = 0;
+    for (int spare = 0; spare <= 12; ++spare) {
+        SCOPED_TRACE(spare);
+        const QString item = dir.path() + "/item" + QString::number(spare);
+        touchRemovalFile(item + "/file");
+        touchRemovalFile(item + "/a/b/file");
+        touchRemovalFile(item + "/c/file");
+        struct rlimit lowered = original;
+        lowered.rlim_cur = mavreltest::descriptorLimitLeaving(spare);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const RemovalResult result = removeInside(dir, item);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        EXPECT_EQ(result.removed, !QFileInfo::exists(item));
+        if (!result.removed) {
+            EXPECT_EQ(result.failure, tooMany);
+            ++failedShort;
+        }
+        if (spare == 12) {
+            EXPECT_TRUE(result.removed) << result.failure.toStdString();
+        }
+    }
+    EXPECT_GT(failedShort, 1);
 }
 
 // A folder to list is opened only by a normalised absolute path below the folder it may be removed from: one with a

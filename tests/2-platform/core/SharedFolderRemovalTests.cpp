@@ -85,6 +85,14 @@ const FolderKind sharedKinds[] = {
     {"1703", 0, 01703},
 };
 
+// The test's own folder: `root` its path with no link in it, 0755 so that both accounts reach what is made there.
+void folderForBoth(const QTemporaryDir& dir, QString& root)
+{
+    ASSERT_TRUE(dir.isValid());
+    root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+}
+
 // Removes only inside the test's own folder, whatever the rule under test would allow.
 RemovalResult removeBelow(const QString& root, const QString& item, const RemovalRules& rules)
 {
@@ -140,6 +148,30 @@ bool sharedFolderWithBoth(const QString& folder, const FolderKind& kind)
     return true;
 }
 
+// The first time the walk is about to open `swapped`: it is moved to `moved`, and `owner`'s file, link or folder
+// (`swap`) is put in its place, the file and the folder's x holding `text`.
+void swapBeforeOpening(const QString& swapped, const QString& moved, const char* swap, uid_t owner, const QByteArray& text, bool& done)
+{
+    mavrel::platform::testing::setBeforeOpeningFolder([=, &done](const QString& path) {
+        if (done || path != swapped)
+            return;
+        done = true;
+        asRootMeanwhile(ann, [&] {
+            const QByteArray native = QFile::encodeName(swapped);
+            ASSERT_EQ(::rename(native.constData(), QFile::encodeName(moved).constData()), 0);
+            if (swap == std::string("file")) {
+                fileOf(swapped, owner, owner, 0644, text);
+            } else if (swap == std::string("link")) {
+                ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
+                ASSERT_EQ(::lchown(native.constData(), owner, owner), 0);
+            } else {
+                folderOf(swapped, owner, owner, 0755);
+                fileOf(swapped + "/x", owner, owner, 0644, text);
+            }
+        });
+    });
+}
+
 } // namespace
 
 // The user's own folder that others may change (1777, 0777, a team's 2775, one whose ACL lets mal write), holding
@@ -153,9 +185,8 @@ TEST(SharedFolderRemoval, AFolderOthersMayChangeGivesOnlyTheUsersOwnEntriesAtEve
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     struct Placement {
         const char* name;
         const char* item;   // below the user's home
@@ -236,9 +267,8 @@ TEST(SharedFolderRemoval, ASelectionNamingAnotherAccountsEntryOfASharedFolderIsR
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     int row = 0;
     for (const FolderKind& kind : sharedKinds) {
         for (const char* at : {"shared", "item/a/shared"}) {
@@ -276,9 +306,8 @@ TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkRunsIsJudgedAsTheWalkReac
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const QString home = root + "/home", item = home + "/thumbs", deeper = item + "/z/sub";
     folderOf(home, ann, ann, 0755);
     folderOf(item, ann, ann, 0755);
@@ -316,9 +345,8 @@ TEST(SharedFolderRemoval, EachFolderOfOneWalkIsJudgedByWhatItIsWhateverCameBefor
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const FolderKind privateGroup{"private group 2775", 0, 02775, false, false};
     struct Case {
         FolderKind outer, inner;
@@ -369,9 +397,8 @@ TEST(SharedFolderRemoval, WhatWasKeptIsSaidOfTheNearestFolderAndBesideAFailure)
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     int row = 0;
     // Each name once the shallow one and once the deep one's way: one of the two walks reaches the deep one first.
     for (const auto& [shallow, deep] : {std::pair{"a", "b/c"}, std::pair{"b", "a/c"}}) {
@@ -413,9 +440,8 @@ TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpen
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const FolderKind kinds[] = {{"0777", 0, 0777}, {"a team's 2775", team, 02775}};
     const char* const swaps[] = {"file", "link", "folder"};
     // Below the home: the item, the shared folder, and the folder swapped.
@@ -440,24 +466,7 @@ TEST(SharedFolderRemoval, AFolderSwappedForAnotherAccountsEntryBeforeTheWalkOpen
                 folderOf(swapped, ann, ann, 0755);
                 fileOf(swapped + "/y", ann, ann, 0644, "ann's");
                 bool done = false;
-                mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
-                    if (done || path != swapped)
-                        return;
-                    done = true;
-                    asRootMeanwhile(ann, [&] {
-                        const QByteArray native = QFile::encodeName(swapped);
-                        ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
-                        if (swap == std::string("file")) {
-                            fileOf(swapped, mal, mal, 0644, "mal's");
-                        } else if (swap == std::string("link")) {
-                            ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
-                            ASSERT_EQ(::lchown(native.constData(), mal, mal), 0);
-                        } else {
-                            folderOf(swapped, mal, mal, 0755);
-                            fileOf(swapped + "/x", mal, mal, 0644, "mal's");
-                        }
-                    });
-                });
+                swapBeforeOpening(swapped, home + "/moved", swap, mal, "mal's", done);
                 const RemovalResult r = removeAsAnn(root, item, annsRules(home));
                 mavrel::platform::testing::setBeforeOpeningFolder({});
                 ASSERT_TRUE(done);
@@ -484,9 +493,8 @@ TEST(SharedFolderRemoval, AFolderSwappedForTheUsersOwnFileInHerOwnFolderGoes)
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     int row = 0;
     for (const char* swap : {"file", "link"}) {
         SCOPED_TRACE(std::string("for ann's ") + swap);
@@ -497,21 +505,7 @@ TEST(SharedFolderRemoval, AFolderSwappedForTheUsersOwnFileInHerOwnFolderGoes)
         folderOf(swapped, ann, ann, 0755);
         fileOf(swapped + "/y", ann, ann, 0644, "ann's");
         bool done = false;
-        mavrel::platform::testing::setBeforeOpeningFolder([&](const QString& path) {
-            if (done || path != swapped)
-                return;
-            done = true;
-            asRootMeanwhile(ann, [&] {
-                const QByteArray native = QFile::encodeName(swapped);
-                ASSERT_EQ(::rename(native.constData(), QFile::encodeName(home + "/moved").constData()), 0);
-                if (swap == std::string("file")) {
-                    fileOf(swapped, ann, ann, 0644, "ann's");
-                } else {
-                    ASSERT_EQ(::symlink("../elsewhere", native.constData()), 0);
-                    ASSERT_EQ(::lchown(native.constData(), ann, ann), 0);
-                }
-            });
-        });
+        swapBeforeOpening(swapped, home + "/moved", swap, ann, "ann's", done);
         const RemovalResult r = removeAsAnn(root, item, annsRules(home));
         mavrel::platform::testing::setBeforeOpeningFolder({});
         ASSERT_TRUE(done);
@@ -531,16 +525,10 @@ TEST(SharedFolderRemoval, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhatev
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
-    using mavrel::paths::AclEntry;
-    // As setfacl -m u:ann:rwx makes it on mal's 0750 folder: mal's group without write, the mask rwx.
-    const std::string annMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                          {AclEntry::namedUser, 7, ann},
-                                                          {AclEntry::owningGroup, 5, 0xffffffff},
-                                                          {AclEntry::mask, 7, 0xffffffff},
-                                                          {AclEntry::others, 0, 0xffffffff}});
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
+    // As setfacl -m u:ann:rwx makes it on mal's 0750 folder.
+    const std::string annMayWrite = mavreltest::writeByAclBytes(ann, 0);
     struct Case {
         const char* name;
         gid_t group;
@@ -600,9 +588,8 @@ TEST(SharedFolderRemoval, AFolderMadeSharedWhileTheWalkIsInsideItGivesOnlyTheUse
     MAVREL_IN_CHILD_WITH_CHOWN(false);
     const mavreltest::UseNames names(annAndMal());
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QString root;
+    ASSERT_NO_FATAL_FAILURE(folderForBoth(dir, root));
     const QString home = root + "/home", item = home + "/big";
     folderOf(home, ann, ann, 0755);
     folderOf(item, ann, ann, 0700);

@@ -22,6 +22,10 @@ namespace {
 
 constexpr uid_t deletingUser = 4200, otherAccount = 4242;
 
+mavreltest::FakeNames userAndOther()
+{
+    return mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount);
+}
 
 void givenTo(const ScanTree& t, const QByteArray& relative, uid_t owner, mode_t mode)
 {
@@ -60,16 +64,13 @@ std::optional<QString> failureFiledFor(const DeletionReport& report, const QStri
 TEST(CleanSharedFolderDeletion, AFolderMadeSharedBetweenTheScanAndTheDeletionKeepsWhatAnotherAccountPutIn)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     ScanTree t;
     userHomeWithCache(t);
-    t.folder("home/user/.cache/thumbs/large");
-    t.file("home/user/.cache/thumbs/a.png", 10);
-    t.file("home/user/.cache/thumbs/large/b.png", 10);
-    for (const char* f : {"home/user/.cache/thumbs", "home/user/.cache/thumbs/large"})
-        givenTo(t, f, deletingUser, 0755);
-    for (const char* f : {"home/user/.cache/thumbs/a.png", "home/user/.cache/thumbs/large/b.png"})
-        givenTo(t, f, deletingUser, 0644);
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/thumbs", deletingUser, 0755, -1},
+                                          {".cache/thumbs/large", deletingUser, 0755, -1},
+                                          {".cache/thumbs/a.png", deletingUser, 0644, 10},
+                                          {".cache/thumbs/large/b.png", deletingUser, 0644, 10}}, "home/user/"));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString thumbs = paths.cache + "/thumbs";
 
@@ -97,20 +98,15 @@ TEST(CleanSharedFolderDeletion, AFolderMadeSharedBetweenTheScanAndTheDeletionKee
 TEST(CleanSharedFolderDeletion, ASelectionNamingAnotherAccountsEntriesOfASharedFolderIsRefused)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     ScanTree t;
     userHomeWithCache(t);
-    t.folder("home/user/.cache/shared/maldir");
-    t.folder("home/user/.cache/shared/mine");
-    t.file("home/user/.cache/shared/mal.log", 5);
-    t.file("home/user/.cache/shared/maldir/x", 6);
-    t.file("home/user/.cache/shared/mine/y", 3);
-    givenTo(t, "home/user/.cache/shared", deletingUser, 01777);
-    givenTo(t, "home/user/.cache/shared/mal.log", otherAccount, 0644);
-    givenTo(t, "home/user/.cache/shared/maldir", otherAccount, 0777);
-    givenTo(t, "home/user/.cache/shared/maldir/x", otherAccount, 0644);
-    givenTo(t, "home/user/.cache/shared/mine", deletingUser, 0755);
-    givenTo(t, "home/user/.cache/shared/mine/y", deletingUser, 0644);
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/shared", deletingUser, 01777, -1},
+                                          {".cache/shared/mal.log", otherAccount, 0644, 5},
+                                          {".cache/shared/maldir", otherAccount, 0777, -1},
+                                          {".cache/shared/maldir/x", otherAccount, 0644, 6},
+                                          {".cache/shared/mine", deletingUser, 0755, -1},
+                                          {".cache/shared/mine/y", deletingUser, 0644, 3}}, "home/user/"));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
     const QString shared = paths.cache + "/shared";
 
@@ -163,26 +159,18 @@ std::optional<quint64> sizeShownFor(const CleanPaths& paths, const QString& path
 TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntriesWhateverItsModeSays)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
-    using mavrel::paths::AclEntry;
-    // As setfacl -m u:user:rwx makes it on a 0750 folder: the owning group without write, the mask rwx.
-    const std::string userMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                           {AclEntry::namedUser, 7, deletingUser},
-                                                           {AclEntry::owningGroup, 5, 0xffffffff},
-                                                           {AclEntry::mask, 7, 0xffffffff},
-                                                           {AclEntry::others, 0, 0xffffffff}});
+    const mavreltest::UseNames names(userAndOther());
+    // As setfacl -m u:user:rwx makes it on a 0750 folder.
+    const std::string userMayWrite = mavreltest::writeByAclBytes(deletingUser, 0);
     for (const bool byAcl : {true, false}) {
         SCOPED_TRACE(byAcl ? "0770, an ACL entry for the user" : "0755");
         ScanTree t;
         userHomeWithCache(t);
-        t.folder("home/user/.cache/d1/d2/theirs");
-        t.file("home/user/.cache/d1/mine.bin", 100);
-        t.file("home/user/.cache/d1/d2/theirs/big.bin", 7000);
-        for (const char* f : {"home/user/.cache/d1", "home/user/.cache/d1/d2"})
-            givenTo(t, f, deletingUser, 0755);
-        givenTo(t, "home/user/.cache/d1/mine.bin", deletingUser, 0644);
-        givenTo(t, "home/user/.cache/d1/d2/theirs", otherAccount, 0755);
-        givenTo(t, "home/user/.cache/d1/d2/theirs/big.bin", otherAccount, 0644);
+        ASSERT_NO_FATAL_FAILURE(madeOwned(t, {{".cache/d1", deletingUser, 0755, -1},
+                                              {".cache/d1/d2", deletingUser, 0755, -1},
+                                              {".cache/d1/mine.bin", deletingUser, 0644, 100},
+                                              {".cache/d1/d2/theirs", otherAccount, 0755, -1},
+                                              {".cache/d1/d2/theirs/big.bin", otherAccount, 0644, 7000}}, "home/user/"));
         if (byAcl) {
             const QByteArray theirs = t.inside("home/user/.cache/d1/d2/theirs");
             if (::setxattr(theirs.constData(), "system.posix_acl_access", userMayWrite.data(), userMayWrite.size(), 0) != 0) {
@@ -213,50 +201,37 @@ TEST(CleanSharedFolderDeletion, AnotherAccountsFolderGivesOnlyTheUsersOwnEntries
 TEST(CleanSharedFolderDeletion, AFolderHoldingOnlyOtherAccountsEntriesIsNotOffered)
 {
     MAVREL_IN_CHILD_WITH_CHOWN(false);
-    const mavreltest::UseNames names(mavreltest::FakeNames().user("user", deletingUser, deletingUser).user("other", otherAccount, otherAccount));
+    const mavreltest::UseNames names(userAndOther());
     ScanTree t;
     userHomeWithCache(t);
-    const struct Entry {
-        const char* relative;
-        uid_t owner;
-        mode_t mode;
-        bool folder;
-    } entries[] = {
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {
         // The user's folder anyone may write, with another account's file alone.
-        {".cache/sticky", deletingUser, 01777, true},
-        {".cache/sticky/mal.bin", otherAccount, 0644, false},
+        {".cache/sticky", deletingUser, 01777, -1},
+        {".cache/sticky/mal.bin", otherAccount, 0644, 10},
         // The same one level deeper, below the user's private folder.
-        {".cache/deeper", deletingUser, 0755, true},
-        {".cache/deeper/open", deletingUser, 0777, true},
-        {".cache/deeper/open/mal.bin", otherAccount, 0644, false},
+        {".cache/deeper", deletingUser, 0755, -1},
+        {".cache/deeper/open", deletingUser, 0777, -1},
+        {".cache/deeper/open/mal.bin", otherAccount, 0644, 10},
         // Another account's folder anyone may write, with its file, in the user's private folder.
-        {".cache/holder", deletingUser, 0755, true},
-        {".cache/holder/Theirs", otherAccount, 0777, true},
-        {".cache/holder/Theirs/mal.bin", otherAccount, 0644, false},
+        {".cache/holder", deletingUser, 0755, -1},
+        {".cache/holder/Theirs", otherAccount, 0777, -1},
+        {".cache/holder/Theirs/mal.bin", otherAccount, 0644, 10},
         // Beside another account's file, one of the user's.
-        {".cache/mixed", deletingUser, 01777, true},
-        {".cache/mixed/mal.bin", otherAccount, 0644, false},
-        {".cache/mixed/mine.bin", deletingUser, 0644, false},
+        {".cache/mixed", deletingUser, 01777, -1},
+        {".cache/mixed/mal.bin", otherAccount, 0644, 10},
+        {".cache/mixed/mine.bin", deletingUser, 0644, 10},
         // A developer tool's cache of the same, and one of the user's own.
-        {".npm", deletingUser, 0755, true},
-        {".npm/_cacache", deletingUser, 0755, true},
-        {".npm/_cacache/open", deletingUser, 0777, true},
-        {".npm/_cacache/open/mal.bin", otherAccount, 0644, false},
-        {".m2", deletingUser, 0755, true},
-        {".m2/repository", deletingUser, 0755, true},
-        {".m2/repository/mine.jar", deletingUser, 0644, false},
+        {".npm", deletingUser, 0755, -1},
+        {".npm/_cacache", deletingUser, 0755, -1},
+        {".npm/_cacache/open", deletingUser, 0777, -1},
+        {".npm/_cacache/open/mal.bin", otherAccount, 0644, 10},
+        {".m2", deletingUser, 0755, -1},
+        {".m2/repository", deletingUser, 0755, -1},
+        {".m2/repository/mine.jar", deletingUser, 0644, 10},
         // The user's own, a file in it.
-        {".cache/own", deletingUser, 0755, true},
-        {".cache/own/mine.bin", deletingUser, 0644, false},
-    };
-    for (const Entry& e : entries) {
-        const QByteArray relative = QByteArray("home/user/") + e.relative;
-        if (e.folder)
-            t.folder(relative);
-        else
-            t.file(relative, 10);
-        givenTo(t, relative, e.owner, e.mode);
-    }
+        {".cache/own", deletingUser, 0755, -1},
+        {".cache/own/mine.bin", deletingUser, 0644, 10},
+    }, "home/user/"));
     const CleanPaths paths = CleanPaths::underRoot(t.root());
 
     AsAnOrdinaryUser ordinary(deletingUser, deletingUser);

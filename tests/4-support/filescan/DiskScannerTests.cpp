@@ -4,6 +4,7 @@
 #include "mavrel/filescan/DiskScanner.h"
 #include "mavrel/filescan/ScanProcedures.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <thread>
@@ -207,6 +208,29 @@ TEST(DiskScanner, ProgressReportsItemsBytesAndFolder)
     EXPECT_EQ(seen.back().items, 2);
     EXPECT_EQ(seen.back().bytes, 300);
     EXPECT_FALSE(seen.back().folder.isEmpty());
+}
+
+// Asked while the walk reads a folder, the progress names that folder: at the first folder and at every later one.
+TEST(DiskScanner, ProgressAskedDuringTheWalkNamesTheFolderBeingRead)
+{
+    ScanTree t;
+    t.file("top", 1);
+    t.folder("p");
+    t.file("p/a", 2);
+    t.folder("q/r");
+    t.file("q/r/b", 3);
+    auto all = std::make_shared<FileCollector>();
+    DiskScanner scanner;
+    std::vector<std::pair<QString, QString>> named; // a file's folder, and the folder the progress named then
+    all->setDidCollectFileCallback([&](const std::vector<FileNode::Ptr>& files) {
+        named.emplace_back(QFileInfo(files.back()->path()).path(), scanner.progress().folder);
+    });
+    DiskScanSettings settings;
+    settings.onCallingThread = true; // one folder read at a time: the one named is the one being read
+    scanner.scan(t.root(), {all}, settings);
+    ASSERT_EQ(named.size(), 6u); // three files and three folders
+    for (const auto& [folder, progress] : named)
+        EXPECT_EQ(progress, folder);
 }
 
 TEST(ScanProcedures, CancelledFileScanKeepsPartialOutputAndFinishesWithCancellation)

@@ -27,6 +27,9 @@ struct RecordingVisitor : WalkVisitor {
     ReferenceListing seen;
     std::atomic<int> batches{0};
     std::function<void()> onBatch;
+    bool privateKept = false; // every folder it may not open is kept private by design
+
+    bool keptPrivate(const FolderToken&) const override { return privateKept; }
 
     void batch(const FolderToken& folder, int, int, std::span<const WalkEntry> entries, std::vector<Descent>& descend) override
     {
@@ -336,6 +339,7 @@ TEST(TreeWalk, AWalkHoldsADescriptorPerThreadNotPerLevelAndCountsTheFoldersItCou
         bool everything;
         std::int64_t read;
         std::int64_t outOfDescriptors;
+        bool privateKept = false; // the visitor keeps every folder it may not open private
     };
     const Case cases[] = {
         // The root's and one per thread (two while a folder is opened a component at a time).
@@ -343,10 +347,13 @@ TEST(TreeWalk, AWalkHoldsADescriptorPerThreadNotPerLevelAndCountsTheFoldersItCou
         {"four threads", 4, 9, true, 153, 0},
         // Only the root's: its two subfolders cannot be opened and are counted.
         {"only the root", 4, 1, false, 1, 2},
+        // A folder kept private is no gap when it is denied; out of descriptors it is one all the same.
+        {"only the root, folders kept private", 4, 1, false, 1, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingVisitor visitor;
+        visitor.privateKept = c.privateKept;
         TreeWalk walk(visitor, {c.threads, true});
         struct rlimit lowered = original;
         lowered.rlim_cur = mavreltest::descriptorLimitLeaving(c.spare);

@@ -215,12 +215,7 @@ TEST(SharedDeeperFolder, AnotherAccountsEntriesOfAFolderOthersMayChangeAreNeithe
         else if (row.shared == Shared::acl)
             ASSERT_TRUE(mavreltest::grantWriteByAcl(QFile::encodeName(folder).constData(), outsideOther));
         else if (row.shared == Shared::theirs) {
-            using mavrel::paths::AclEntry;
-            const std::string userMayWrite = mavreltest::aclBytes({{AclEntry::ownerEntry, 7, 0xffffffff},
-                                                                   {AclEntry::namedUser, 7, outsideUser},
-                                                                   {AclEntry::owningGroup, 5, 0xffffffff},
-                                                                   {AclEntry::mask, 7, 0xffffffff},
-                                                                   {AclEntry::others, 0, 0xffffffff}});
+            const std::string userMayWrite = mavreltest::writeByAclBytes(outsideUser, 0);
             ownedFolder(folder, outsideOther, outsideOther, 0750);
             ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access", userMayWrite.data(), userMayWrite.size(), 0), 0);
         }

@@ -105,12 +105,7 @@ TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
     constexpr uid_t user = 4200, other = 4242;
     const mavreltest::UseNames names(mavreltest::FakeNames().user("user", user, user).user("other", other, other));
     ScanTree t;
-    const struct Entry {
-        const char* relative;
-        uid_t owner;
-        mode_t mode;
-        qint64 bytes; // -1: a folder
-    } entries[] = {
+    ASSERT_NO_FATAL_FAILURE(madeOwned(t, {
         {"", 0, 0755, -1},
         {"home", 0, 0755, -1},
         {"home/user", user, 0755, -1},
@@ -135,15 +130,7 @@ TEST(CleanerSession, AnEntryPartlyRemovedShowsWhatIsLeftOfTheUsersOrGoes)
         // The user's alone.
         {"home/user/.cache/own", user, 0755, -1},
         {"home/user/.cache/own/mine.bin", user, 0644, 30},
-    };
-    for (const Entry& e : entries) {
-        if (e.bytes < 0)
-            t.folder(e.relative);
-        else
-            t.file(e.relative, e.bytes);
-        ASSERT_EQ(::chown(t.inside(e.relative).constData(), e.owner, e.owner), 0) << e.relative;
-        ASSERT_EQ(::chmod(t.inside(e.relative).constData(), e.mode), 0) << e.relative;
-    }
+    }));
     for (const char* locked : {"home/user/.cache/mixed/locked", "home/user/.cache/folders/locked"})
         ASSERT_EQ(::chmod(t.inside(locked).constData(), 0555), 0);
     const auto paths = clean::CleanPaths::underRoot(t.root());

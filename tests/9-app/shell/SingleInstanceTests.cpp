@@ -62,6 +62,14 @@ enum class Running { answers, takesItAndGoes, leavesItWaitingAndGoes, takesItAnd
 
 bool ready(const std::future<Start>& start) { return start.wait_for(0s) == std::future_status::ready; }
 
+// `instance` the instance, listening, each reopen it is asked for counted in `reopened`.
+void listeningInstance(SingleInstance& instance, int& reopened)
+{
+    ASSERT_EQ(instance.claim(), Start::instance);
+    ASSERT_TRUE(instance.listen());
+    QObject::connect(&instance, &SingleInstance::reopenRequested, [&reopened] { ++reopened; });
+}
+
 // The device and inode of the file at `path`, {0, 0} when there is none.
 std::pair<dev_t, ino_t> fileAt(const QString& path)
 {
@@ -206,10 +214,8 @@ TEST(SingleInstanceHandOff, AStoppedInstanceKeepsItsPlace)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sock"));
     SingleInstance first(path);
-    ASSERT_EQ(first.claim(), Start::instance);
-    ASSERT_TRUE(first.listen());
     int reopened = 0;
-    QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
+    ASSERT_NO_FATAL_FAILURE(listeningInstance(first, reopened));
     // No event loop turns: the instance takes no request.
     SingleInstance stuck(path);
     EXPECT_EQ(stuck.claim(200ms), Start::unanswered);
@@ -277,10 +283,8 @@ TEST(SingleInstanceHandOff, OtherTextThanAReopenIsNoStart)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sock"));
     SingleInstance instance(path);
-    ASSERT_EQ(instance.claim(), Start::instance);
-    ASSERT_TRUE(instance.listen());
     int reopened = 0;
-    QObject::connect(&instance, &SingleInstance::reopenRequested, [&] { ++reopened; });
+    ASSERT_NO_FATAL_FAILURE(listeningInstance(instance, reopened));
     const struct {
         std::vector<const char*> pieces;
         bool isAStart;
