@@ -38,7 +38,7 @@ KNOWN = {
     "src/4-support/treewalk/src/FolderReading.cpp": ("treewalk_tests,filescan_tests,clean_tests,uninstall_tests",
                                                      "treewalk_tests:*,filescan_tests:*,clean_tests:*,uninstall_tests:*"),
     "src/4-support/cleaner/src/SourceFolders.cpp": ("clean_tests", "clean_tests:*"),
-    "src/9-app/shell/src/SingleInstance.cpp": ("shell_tests,shell_quit_tests", "shell_tests:SingleInstance*,shell_quit_tests:*,shell_tests:*"),
+    "src/9-app/shell/src/SingleInstance.cpp": ("shell_tests,shell_quit_tests", "shell_tests:SingleInstance*:LaterStartProcess*,shell_quit_tests:LaterLaunch*"),
 }
 
 # Lines that hold no code a mutant could change meaningfully.

@@ -6,6 +6,7 @@
 #include "mavrel/shell/Identity.h"
 
 #include "ChildTest.h"
+#include "LogCapture.h"
 #include "UnixSockets.h"
 #include "tolvane/Dispatch.h"
 
@@ -17,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -197,6 +200,7 @@ TEST(SingleInstanceHandOff, AStartWhoseInstanceDoesNotTakeItEndsAndRunsNoSecondI
         EXPECT_EQ(fileAt(path), before) << "the start put a socket of its own at the name";
         EXPECT_TRUE(later.sentenceFor(row.expected).contains(path)) << later.sentenceFor(row.expected).toStdString();
         EXPECT_TRUE(later.sentenceFor(row.expected).contains(QLatin1String("no second instance")));
+        EXPECT_FALSE(later.listen()) << "a start that is not the instance listens";
         if (connection >= 0)
             ::close(connection);
         ::close(listener);
@@ -430,4 +434,250 @@ TEST(SingleInstanceRuntimeFolder, TheSocketGoesIntoTheUsersOwnClosedFolder)
     SingleInstance instance(socket);
     ASSERT_EQ(instance.claim(), Start::instance) << instance.sentenceFor(Start::cannotListen).toStdString();
     EXPECT_TRUE(mavreltest::connects(socket));
+}
+
+namespace {
+
+int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+
+} // namespace
+
+// What is at the lock's name decides whether a start can take the place: only a plain file of the user's own. A
+// link (even to the user's own file), a pipe, or another account's file is no place: the start runs alone, says
+// so, and puts no socket at the name. Root's file is another account's to an ordinary account (run in a child).
+TEST(SingleInstanceLock, OnlyTheAccountsOwnPlainFileIsTheLock)
+{
+    constexpr uid_t user = 4243;
+    constexpr const char* shared = "MAVREL_TEST_SHARED_FOLDER";
+    if (mavreltest::inChildTest()) {
+        // An ordinary account, in a folder everyone writes to where root's lock file, open to all, lies at the name.
+        const QString folder = qEnvironmentVariable(shared);
+        ASSERT_FALSE(folder.isEmpty());
+        ASSERT_EQ(::setgroups(0, nullptr), 0);
+        ASSERT_EQ(::setresgid(user, user, user), 0);
+        ASSERT_EQ(::setresuid(user, user, user), 0);
+        const QString others = folder + QStringLiteral("/s.sock");
+        SingleInstance start(others);
+        EXPECT_EQ(start.claim(), Start::cannotListen);
+        EXPECT_EQ(fileAt(others), (std::pair<dev_t, ino_t>{})) << "a start without the lock put a socket at the name";
+        // Its own lock in the same folder is its place.
+        SingleInstance own(folder + QStringLiteral("/u.sock"));
+        EXPECT_EQ(own.claim(), Start::instance) << own.sentenceFor(Start::cannotListen).toStdString();
+        return;
+    }
+    const struct {
+        const char* atTheName;
+        bool needsRoot;
+        Start expected;
+    } rows[] = {
+        {"nothing", false, Start::instance},
+        {"the user's own file an earlier instance left", false, Start::instance},
+        {"a link to the user's own file", false, Start::cannotListen},
+        {"a pipe of the user's", false, Start::cannotListen},
+        {"another account's file, open to all", true, Start::cannotListen},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.atTheName);
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        const QByteArray lock = QFile::encodeName(SingleInstance::lockPathFor(path));
+        const std::string what = row.atTheName;
+        if (what == "the user's own file an earlier instance left") {
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        } else if (what == "a link to the user's own file") {
+            const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("mine")));
+            const int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_EQ(::symlink(target.constData(), lock.constData()), 0);
+        } else if (what == "a pipe of the user's") {
+            ASSERT_EQ(::mkfifo(lock.constData(), 0600), 0);
+        } else if (what == "another account's file, open to all") {
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_EQ(::chmod(lock.constData(), 0666), 0);
+            ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+        }
+        SingleInstance start(path);
+        EXPECT_EQ(start.claim(), row.expected) << start.sentenceFor(Start::cannotListen).toStdString();
+        EXPECT_EQ(start.isInstance(), row.expected == Start::instance);
+        if (row.expected == Start::instance) {
+            EXPECT_TRUE(mavreltest::connects(path));
+            continue;
+        }
+        EXPECT_EQ(fileAt(path), (std::pair<dev_t, ino_t>{})) << "a start without the lock put a socket at the name";
+        EXPECT_TRUE(start.sentenceFor(Start::cannotListen).contains(QFile::decodeName(lock))) << start.sentenceFor(Start::cannotListen).toStdString();
+        // The place is still free for a start once the name holds the user's own file.
+        ASSERT_EQ(::unlink(lock.constData()), 0);
+        SingleInstance next(path);
+        EXPECT_EQ(next.claim(), Start::instance);
+    }
+    if (::geteuid() != 0)
+        return;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QByteArray lock = QFile::encodeName(SingleInstance::lockPathFor(folder + QStringLiteral("/s.sock")));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(lock.constData(), 0666), 0);
+    qputenv(shared, QFile::encodeName(folder));
+    const auto outcome = mavreltest::runTestInChild(false);
+    qunsetenv(shared);
+    MAVREL_EXPECT_CHILD_PASSED(outcome);
+}
+
+// An instance that ends takes its socket from the name and closes what it opened; a socket at the name that is not
+// its own stays.
+TEST(SingleInstanceEnd, AnInstanceThatEndsLeavesNoSocketAndNoOpenFile)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another socket put at the name meanwhile" : "its own socket at the name");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.sock"));
+        // Once first, so that what the event loop opens on first use is not counted.
+        {
+            SingleInstance warm(dir.filePath(QStringLiteral("w.sock")));
+            ASSERT_EQ(warm.claim(), Start::instance);
+            ASSERT_TRUE(warm.listen());
+        }
+        const int before = openFiles();
+        int other = -1;
+        {
+            SingleInstance instance(path);
+            ASSERT_EQ(instance.claim(), Start::instance);
+            ASSERT_TRUE(instance.listen());
+            if (replaced) {
+                ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+                other = mavreltest::socketAt(path, 4);
+                ASSERT_GE(other, 0);
+            }
+        }
+        if (replaced) {
+            EXPECT_NE(fileAt(path), (std::pair<dev_t, ino_t>{})) << "the ending instance removed a socket not its own";
+            ::close(other);
+        } else {
+            EXPECT_EQ(fileAt(path), (std::pair<dev_t, ino_t>{})) << "the ending instance left its socket";
+            EXPECT_EQ(openFiles(), before) << "the ending instance left a file open";
+        }
+        // Its lock is free: the next start is the instance.
+        SingleInstance next(path);
+        EXPECT_EQ(next.claim(), Start::instance);
+    }
+}
+
+// A start that ends because its instance did not take it says why once in the log, and on the terminal when the
+// log does not go there; a start that runs or was handed over says nothing.
+TEST(SingleInstanceTell, AStartThatEndsSaysWhyInTheLogAndOnTheTerminal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    const QString errors = dir.filePath(QStringLiteral("stderr"));
+    SingleInstance start(path);
+    for (const Start outcome : {Start::instance, Start::handedOff, Start::unanswered, Start::refused, Start::cannotListen}) {
+        const QString sentence = start.sentenceFor(outcome);
+        SCOPED_TRACE(sentence.isEmpty() ? std::string("(no sentence)") : sentence.toStdString());
+        kittest::ScopedLog log;
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(saved, 0);
+        ASSERT_GE(file, 0);
+        ::dup2(file, 2);
+        start.tell(outcome);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(file);
+        QFile written(errors);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QString terminal = QString::fromLocal8Bit(written.readAll());
+        if (sentence.isEmpty()) {
+            EXPECT_EQ(terminal, QString());
+            continue;
+        }
+        EXPECT_EQ(log.capture->count(sentence), 1);
+        EXPECT_EQ(terminal, sentence + QLatin1Char('\n'));
+    }
+}
+
+namespace {
+
+std::atomic<int> signalsTaken{0};
+
+void countSignal(int) { ++signalsTaken; }
+
+// Whether the thread `tid` of this process is blocked in poll.
+bool waitsInPoll(pid_t tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray call = f.readAll().split(' ').value(0);
+#if defined(__x86_64__)
+    return call == "7" || call == "271"; // poll, ppoll
+#else
+    return call == QByteArray::number(73); // ppoll
+#endif
+}
+
+} // namespace
+
+// A signal that reaches a start while it waits for the instance's answer interrupts the wait, not the request: the
+// start asks once and is handed over by the answer to that one request.
+TEST(SingleInstanceHandOff, ASignalWhileTheStartWaitsForItsAnswerAsksOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sock"));
+    LockHeld lock(path);
+    ASSERT_TRUE(lock.held);
+    const int listener = mavreltest::socketAt(path, 4);
+    ASSERT_GE(listener, 0);
+    struct sigaction handler {}, before {};
+    handler.sa_handler = countSignal;
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &before), 0);
+    std::atomic<pid_t> tid{0};
+    SingleInstance later(path);
+    auto start = std::async(std::launch::async, [&] {
+        tid = ::gettid();
+        return later.claim(10min);
+    });
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(singleInstanceRequest(connection), "reopen\n");
+    while (!waitsInPoll(tid))
+        std::this_thread::yield();
+    const int taken = signalsTaken;
+    ASSERT_EQ(::tgkill(::getpid(), tid, SIGUSR1), 0);
+    // Answered only once the signal was taken and the start waits again.
+    while (signalsTaken == taken)
+        std::this_thread::yield();
+    while (!waitsInPoll(tid) && !ready(start))
+        std::this_thread::yield();
+    ::send(connection, "ok\n", 3, MSG_NOSIGNAL);
+    int asked = 1;
+    while (!ready(start)) {
+        pollfd again{listener, POLLIN, 0};
+        if (::poll(&again, 1, 10) == 1) {
+            // A second request: answered so that the start ends.
+            const int second = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            ++asked;
+            singleInstanceRequest(second);
+            ::send(second, "ok\n", 3, MSG_NOSIGNAL);
+            ::close(second);
+        }
+    }
+    EXPECT_EQ(start.get(), Start::handedOff);
+    EXPECT_EQ(asked, 1) << "the start asked again after the signal";
+    ::close(connection);
+    ::close(listener);
+    ::sigaction(SIGUSR1, &before, nullptr);
 }
