@@ -354,6 +354,28 @@ TEST(ViewModel, FirstValueAtOnceThenThrottledNotifyBeforeWrite)
     EXPECT_EQ(seen, (std::vector<int>{1, 1})); // the throttled part passes one equal value, then drops repeats
 }
 
+TEST(ViewModel, MapRunsOncePerDeliveredValue)
+{
+    tolvane::ManualScheduler scheduler;
+    Model m(scheduler);
+    int maps = 0;
+    std::vector<QString> writes;
+    tolvane::Published<int> source(1);
+    m.bindState<int, QString>(source.publisher(), [&](const QString& s) { writes.push_back(s); }, [&](const int& v) {
+        ++maps;
+        return QString::number(v * 10);
+    });
+    EXPECT_EQ(writes, (std::vector<QString>{"10"}));
+    source = 2;
+    source = 3;
+    source = 4;
+    source = 5;
+    scheduler.advance(ViewModel::throttleInterval);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), QStringLiteral("50"));
+    EXPECT_EQ(maps, static_cast<int>(writes.size())); // the burst's dropped values are never transformed
+}
+
 TEST(ViewModel, AReleasedTargetIsNotWritten)
 {
     tolvane::ManualScheduler scheduler;

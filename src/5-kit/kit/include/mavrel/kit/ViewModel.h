@@ -47,7 +47,8 @@ public:
     template <class T, class U>
     void bindState(const tolvane::Publisher<T>& publisher, std::function<void(const U&)> write, std::function<U(const T&)> map)
     {
-        bindStateOn<U>(this, publisher.map(map), std::move(write), false);
+        // The transform runs per delivered value (after the throttle), not per emitted one.
+        bindStateOn<T>(this, publisher, [write = std::move(write), map = std::move(map)](const T& v) { write(map(v)); }, false);
     }
     // Writes into another view model, held weakly, dropping repeats.
     template <class T>
